@@ -1,0 +1,66 @@
+#pragma once
+// The local web application: one page on 127.0.0.1:5000 with the search
+// form, a search when the form is posted, and the close control.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scraper/scraper.hpp"
+#include "urun_zeka/urun_zeka.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace app {
+
+// The program's version text: shown on the page, compared as exact text
+// with what the update server publishes.
+inline constexpr const char* MEVCUT_SURUM = "1.0";
+
+// The address of the update information document; its host is fixed at
+// build time.
+extern const char* const VERSIYON_URL;
+
+inline constexpr const char* DINLEME_ADRESI = "127.0.0.1";
+inline constexpr int PORT = 5000;
+inline constexpr std::chrono::seconds TARAYICI_GECIKMESI{1};
+inline constexpr const char* SAYFA_SABLONU = "index.html";
+
+// What a search and the close control call. The program always uses the
+// defaults; tests put fakes in their place.
+struct uygulama_ayarlari {
+  std::filesystem::path sablon_klasoru;
+  int port = PORT;
+  std::function<std::vector<urun_zeka::urun_onerisi>(const std::string& sektor)> urun_oner =
+      [](const std::string& sektor) { return urun_zeka::urun_oner(sektor); };
+  std::function<std::vector<scraper::firma_kaydi>(const std::string& sektor,
+                                                  const std::string& lokasyon)>
+      google_maps_bot = [](const std::string& sektor, const std::string& lokasyon) {
+        return scraper::google_maps_bot(sektor, lokasyon);
+      };
+  std::function<void()> programi_kapat;  // empty: end the process at once, status 0
+};
+
+// Registers the routes, the request checks and the error answers on
+// `sunucu`. The server must end up listening on `ayarlar.port` of the
+// loopback address: requests naming another host or port are refused.
+void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar);
+
+// Set-up, once, on the launcher's thread: template folder, the driver's
+// browser-builds variable, the routes. Throws on failure.
+void kur();
+
+// Starts the update checker and the browser timer, then serves on
+// 127.0.0.1:5000 on the calling thread until the server stops. Throws when
+// the server cannot start (port taken) or fails while running.
+void baslat();
+
+// Opens http://127.0.0.1:5000 in the default web browser; the outcome is not
+// looked at.
+void tarayiciyi_ac();
+
+}  // namespace app

@@ -1,0 +1,64 @@
+#include "platform/surec.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/hata.hpp"
+
+extern char** environ;
+
+namespace platform {
+
+void hemen_cik(int durum) { ::_exit(durum); }
+
+void ortam_degiskeni_ayarla(const std::string& ad, const std::string& deger) {
+  if (::setenv(ad.c_str(), deger.c_str(), 1) != 0) {
+    throw hata("Ortam değişkeni ayarlanamadı: " + ad + " (" + std::strerror(errno) + ")");
+  }
+}
+
+std::filesystem::path kaynak_klasoru() {
+  std::error_code ec;
+  auto yol = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    throw hata("Programın bulunduğu klasör bulunamadı: " + ec.message());
+  }
+  return yol.parent_path();
+}
+
+bool adres_ac(const std::string& adres, bool /*yeni_pencere*/) {
+  // xdg-open has no way to ask for a new window; the desktop's browser
+  // decides. Its output would mix into our console, so it goes to /dev/null,
+  // and it must not inherit the server's sockets (they are not close-on-exec).
+  posix_spawn_file_actions_t eylemler;
+  if (posix_spawn_file_actions_init(&eylemler) != 0) return false;
+  posix_spawn_file_actions_addopen(&eylemler, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&eylemler, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&eylemler, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&eylemler, STDERR_FILENO + 1);
+
+  std::string program = "xdg-open";
+  std::vector<char*> argv = {program.data(), const_cast<char*>(adres.c_str()), nullptr};
+  pid_t pid = -1;
+  int sonuc = ::posix_spawnp(&pid, program.c_str(), &eylemler, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&eylemler);
+  if (sonuc != 0) return false;
+
+  std::thread([pid] {
+    int durum = 0;
+    while (::waitpid(pid, &durum, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace platform

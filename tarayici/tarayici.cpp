@@ -1,0 +1,1 @@
+// The DevTools pipe driver.

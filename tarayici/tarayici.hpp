@@ -1,0 +1,124 @@
+#pragma once
+// Our browser-automation driver: one headless Chromium spoken to over the
+// DevTools protocol on --remote-debugging-pipe (commands on the child's fd 3,
+// replies and events on its fd 4, each message JSON ended by NUL). No
+// debugging port is ever opened.
+//
+// One `surucu` owns at most one Chromium process, its pipes and its fresh
+// temporary profile directory. It is synchronous and used from one thread:
+// a command is sent, then messages are read until its reply arrives; events
+// seen on the way are kept for later waits. Every wait is bounded, so a hung
+// or dead Chromium fails the operation instead of holding the caller.
+//
+// All failures are thrown as platform::hata with a Turkish message (for a
+// failed navigation, Chromium's own error text such as
+// "net::ERR_NAME_NOT_RESOLVED" is part of it).
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarayici {
+
+// The environment variable through which the program tells the driver where
+// downloadable browser builds would live (set once at start-up; our driver is
+// always given the executable's full path, so it only reads it for
+// information).
+inline constexpr const char* TARAYICI_KLASORU_DEGISKENI = "DORVEK_TARAYICI_KLASORU";
+
+// How long any single DevTools command may wait for its reply before the
+// operation fails (navigation has its own time-out on top).
+inline constexpr std::chrono::milliseconds KOMUT_ZAMAN_ASIMI{15000};
+
+// After Stop asks Chromium to end (SIGTERM), how long it may take before it
+// is killed (SIGKILL).
+inline constexpr std::chrono::milliseconds KAPANMA_SURESI{3000};
+
+class surucu;
+
+// A reference to one element of a page: the DevTools remote object id. It
+// keeps pointing at the element found (it is not looked up again).
+struct oge {
+  std::string nesne_kimligi;
+};
+
+// One tab of the browser, as a flattened DevTools session. Valid while its
+// `surucu` has the browser open.
+class sayfa {
+ public:
+  // Loads `adres` and returns at the page's load event. Throws with
+  // Chromium's error text (e.g. net::ERR_CONNECTION_REFUSED) when loading
+  // fails, or when the load event has not come within `zaman_asimi`. The
+  // status of the server's answer is not looked at.
+  void git(const std::string& adres, std::chrono::milliseconds zaman_asimi);
+
+  // Every element matching the CSS selector right now, in document order;
+  // empty when none. Does not wait.
+  std::vector<oge> hepsini_bul(const std::string& css);
+
+  // The first element matching the selector in document order. Throws when
+  // none matches. Does not wait.
+  oge ilkini_bul(const std::string& css);
+
+  // The attribute's value, or nullopt when the element has no such attribute.
+  // Throws when the element cannot be reached (gone from the page, page dead).
+  std::optional<std::string> oznitelik(const oge& o, const std::string& ad);
+
+  // Clicks as a user would: scrolls the element into view, then presses and
+  // releases the left mouse button at the centre of its box. Throws when the
+  // element has no box or another element covers that point.
+  void tikla(const oge& o);
+
+  // True when the element has a non-empty box and is not visibility:hidden,
+  // answered at once.
+  bool gorunur_mu(const oge& o);
+
+  // The address of the page's top-level document right now.
+  std::string adres();
+
+ private:
+  friend class surucu;
+  sayfa(surucu* sahip, std::string oturum) : sahip_(sahip), oturum_(std::move(oturum)) {}
+  surucu* sahip_;
+  std::string oturum_;  // DevTools session id
+};
+
+class surucu {
+ public:
+  // Starts the driver. Launches nothing yet.
+  surucu();
+  // Stops the driver; never throws (see durdur).
+  ~surucu();
+  surucu(const surucu&) = delete;
+  surucu& operator=(const surucu&) = delete;
+
+  // Launches Chromium from exactly this executable, headless, with a fresh
+  // temporary profile directory. Throws when it cannot be started or does
+  // not answer on the pipe.
+  void baslat(const std::filesystem::path& yurutulebilir);
+
+  // Opens one new, empty tab.
+  sayfa yeni_sayfa();
+
+  // Closes the browser with its pages (Browser.close), waits for the process
+  // to end, and removes its profile directory. Throws when it fails.
+  void kapat();
+
+  // Stops the driver: ends a Chromium that is still running (SIGTERM, then
+  // SIGKILL after KAPANMA_SURESI), reaps it and removes the profile
+  // directory. Idempotent. Throws only when that clean-up itself fails.
+  void durdur();
+
+  // The running Chromium's process id, or -1 when none (for tests).
+  int surec_kimligi() const;
+
+ private:
+  friend class sayfa;
+  struct ic;
+  std::unique_ptr<ic> ic_;
+};
+
+}  // namespace tarayici

@@ -1,0 +1,3 @@
+#include "urun_zeka/urun_zeka.hpp"
+
+#include <gtest/gtest.h>
