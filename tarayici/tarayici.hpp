@@ -30,8 +30,12 @@ namespace tarayici {
 inline constexpr const char* TARAYICI_KLASORU_DEGISKENI = "DORVEK_TARAYICI_KLASORU";
 
 // How long any single DevTools command may wait for its reply before the
-// operation fails (navigation has its own time-out on top).
+// operation fails (navigation has its own time-out instead).
 inline constexpr std::chrono::milliseconds KOMUT_ZAMAN_ASIMI{15000};
+
+// How long a freshly started Chromium may take to answer its first command
+// (a cold start on a slow disk is much slower than any later command).
+inline constexpr std::chrono::milliseconds BASLAMA_ZAMAN_ASIMI{30000};
 
 // After Stop asks Chromium to end (SIGTERM), how long it may take before it
 // is killed (SIGKILL).
@@ -114,6 +118,10 @@ class surucu {
 
   // The running Chromium's process id, or -1 when none (for tests).
   int surec_kimligi() const;
+
+  // The running Chromium's profile directory, or empty when none (for
+  // tests).
+  std::filesystem::path profil_klasoru() const;
 
  private:
   friend class sayfa;

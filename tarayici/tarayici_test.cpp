@@ -1,0 +1,515 @@
+// The driver against a real Chromium and a real HTTP server on loopback.
+#include "tarayici/tarayici.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/hata.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarayici::oge;
+using tarayici::sayfa;
+using tarayici::surucu;
+
+const std::filesystem::path CHROMIUM = "/usr/bin/chromium";
+constexpr auto YUKLEME_SURESI = 20s;  // generous: only a hang should reach it
+constexpr const char* PROFIL_ONEKI = "dorvek-tarayici-";
+
+// Every test process gets a temporary directory of its own, so that a
+// profile directory left behind is seen here and not confused with one of
+// another test running beside it.
+class gecici_ortam : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string sablon = (std::filesystem::temp_directory_path() / "tarayici_test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(sablon.data()), nullptr);
+    klasor_ = sablon;
+    ::setenv("TMPDIR", klasor_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(klasor_, ec);
+  }
+
+ private:
+  std::filesystem::path klasor_;
+};
+const auto* const ORTAM = ::testing::AddGlobalTestEnvironment(new gecici_ortam);
+
+std::vector<std::string> kalan_profiller() {
+  std::vector<std::string> adlar;
+  for (const auto& g : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    std::string ad = g.path().filename().string();
+    if (ad.rfind(PROFIL_ONEKI, 0) == 0) adlar.push_back(ad);
+  }
+  return adlar;
+}
+
+// The processes whose parent is this test, zombies included.
+std::vector<int> cocuk_surecler() {
+  std::vector<int> cocuklar;
+  for (const auto& g : std::filesystem::directory_iterator("/proc")) {
+    std::string ad = g.path().filename().string();
+    if (ad.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(g.path() / "stat");
+    std::string satir;
+    if (!std::getline(stat, satir)) continue;
+    // pid (comm) state ppid ...: comm may hold spaces, so read after ')'.
+    std::istringstream geri(satir.substr(satir.rfind(')') + 1));
+    char durum;
+    int ebeveyn;
+    if (geri >> durum >> ebeveyn && ebeveyn == ::getpid()) cocuklar.push_back(std::stoi(ad));
+  }
+  return cocuklar;
+}
+
+// Whether the process has ended (gone, or a zombie waiting for its reaper).
+bool bitmis(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string satir;
+  if (!std::getline(stat, satir)) return true;
+  return satir.substr(satir.rfind(')') + 2, 1) == "Z";
+}
+
+// A handler that holds its answer until the test ends: a server that never
+// finishes a load.
+class kapi {
+ public:
+  void bekle() {
+    std::unique_lock<std::mutex> k(m_);
+    cv_.wait_for(k, 60s, [&] { return acik_; });
+  }
+  void ac() {
+    std::lock_guard<std::mutex> k(m_);
+    acik_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool acik_ = false;
+};
+
+std::string liste_sayfasi() {
+  // Twelve links, so that an order by the text of the index ("10" before
+  // "2") would show; some nested deeper than others.
+  std::string html = "<!doctype html><meta charset=utf-8><title>liste</title><div id=kutu>";
+  for (int i = 0; i < 12; ++i) {
+    std::string a = "<a class=k href=\"/maps/place/" + std::to_string(i) + "\">" + std::to_string(i) + "</a>";
+    html += i % 3 == 0 ? "<p><span>" + a + "</span></p>" : a;
+  }
+  html +=
+      "</div><a id=etiketli href=/x aria-label=\"Kuaför · Kadıköy\">e</a>"
+      "<a id=bos href=/y aria-label=\"\">b</a><a id=etiketsiz href=/z>z</a>";
+  return html;
+}
+
+const char* const TIKLAMA_SAYFASI = R"html(<!doctype html><meta charset=utf-8>
+<style>body{margin:0} button{width:120px;height:40px}</style>
+<script>
+function isaretle(e, ad) {
+  document.body.setAttribute('data-tik', ad + (e.isTrusted ? ':gercek' : ':sahte'));
+  history.pushState({}, '', '/maps/place/' + ad);
+}
+</script>
+<button id=adres onclick="isaretle(event, 'adres')">adres</button>
+<button id=yok style="display:none" onclick="isaretle(event, 'yok')">yok</button>
+<button id=gizli style="visibility:hidden" onclick="isaretle(event, 'gizli')">gizli</button>
+<div style="position:relative">
+  <button id=ortulu onclick="isaretle(event, 'ortulu')">ortulu</button>
+  <div style="position:absolute;left:0;top:0;width:200px;height:60px;background:#fff"></div>
+</div>
+<button id=uyari onclick="alert('merhaba'); isaretle(event, 'uyari')">uyari</button>
+<div style="height:3000px"></div>
+<button id=asagida onclick="isaretle(event, 'asagida')">asagida</button>
+)html";
+
+const char* const GORUNURLUK_SAYFASI = R"html(<!doctype html><meta charset=utf-8>
+<div id=gorunur>g</div>
+<div id=yok style="display:none">y</div>
+<div id=gizli style="visibility:hidden">h</div>
+<div style="visibility:hidden"><span id=gizli_icinde>i</span></div>
+<div id=bos style="width:0;height:0;overflow:hidden">b</div>
+<div id=saydam style="opacity:0">s</div>
+<div style="height:3000px"></div>
+<div id=asagida>a</div>
+)html";
+
+// The site: a few pages on a port the kernel chose.
+class test_sitesi {
+ public:
+  test_sitesi() {
+    sunucu_.set_keep_alive_timeout(1);
+    sunucu_.Get("/liste", [this](const httplib::Request& istek, httplib::Response& yanit) {
+      {
+        std::lock_guard<std::mutex> k(m_);
+        kullanici_araci_ = istek.get_header_value("User-Agent");
+        dil_ = istek.get_header_value("Accept-Language");
+      }
+      yanit.set_content(liste_sayfasi(), "text/html; charset=utf-8");
+    });
+    sunucu_.Get("/yonlendir", [](const httplib::Request&, httplib::Response& yanit) { yanit.set_redirect("/liste"); });
+    sunucu_.Get("/tikla", [](const httplib::Request&, httplib::Response& yanit) {
+      yanit.set_content(TIKLAMA_SAYFASI, "text/html; charset=utf-8");
+    });
+    sunucu_.Get("/gorunurluk", [](const httplib::Request&, httplib::Response& yanit) {
+      yanit.set_content(GORUNURLUK_SAYFASI, "text/html; charset=utf-8");
+    });
+    // The load event waits for this picture, which comes a little late.
+    sunucu_.Get("/resimli", [](const httplib::Request&, httplib::Response& yanit) {
+      yanit.set_content("<img src=/gec-resim onload=\"document.body.setAttribute('data-resim','geldi')\">",
+                        "text/html");
+    });
+    sunucu_.Get("/gec-resim", [](const httplib::Request&, httplib::Response& yanit) {
+      std::this_thread::sleep_for(300ms);
+      static const char GIF[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+      yanit.set_content(std::string(GIF, sizeof GIF - 1), "image/gif");
+    });
+    sunucu_.Get("/takilan-belge", [this](const httplib::Request&, httplib::Response& yanit) {
+      kapi_.bekle();
+      yanit.set_content("gec", "text/plain");
+    });
+    sunucu_.Get("/takilan-resim", [](const httplib::Request&, httplib::Response& yanit) {
+      yanit.set_content("<p>metin</p><img src=/takilan-belge>", "text/html");
+    });
+    port_ = sunucu_.bind_to_any_port("127.0.0.1");
+    is_ = std::thread([this] { sunucu_.listen_after_bind(); });
+  }
+  ~test_sitesi() {
+    kapi_.ac();
+    sunucu_.stop();
+    is_.join();
+  }
+
+  std::string adres(const std::string& yol) const { return "http://127.0.0.1:" + std::to_string(port_) + yol; }
+  std::string kullanici_araci() {
+    std::lock_guard<std::mutex> k(m_);
+    return kullanici_araci_;
+  }
+  std::string dil() {
+    std::lock_guard<std::mutex> k(m_);
+    return dil_;
+  }
+
+ private:
+  httplib::Server sunucu_;
+  int port_ = -1;
+  std::thread is_;
+  kapi kapi_;
+  std::mutex m_;
+  std::string kullanici_araci_, dil_;
+};
+
+// What every test must leave: no Chromium, no zombie, no profile directory.
+void kalinti_olmamali(surucu& s) {
+  s.durdur();
+  EXPECT_EQ(s.surec_kimligi(), -1);
+  EXPECT_TRUE(cocuk_surecler().empty()) << "Chromium ya da zombisi kaldı";
+  EXPECT_TRUE(kalan_profiller().empty()) << "profil klasörü kaldı";
+}
+
+class tarayici_testi : public ::testing::Test {
+ protected:
+  void TearDown() override { kalinti_olmamali(s); }
+
+  sayfa ac(const std::string& yol) {
+    s.baslat(CHROMIUM);
+    sayfa p = s.yeni_sayfa();
+    p.git(site.adres(yol), YUKLEME_SURESI);
+    return p;
+  }
+
+  test_sitesi site;
+  surucu s;
+};
+
+// The message of the platform::hata that `f` throws; fails the test when
+// it throws nothing or something else.
+template <typename F>
+std::string hata_mesaji(F&& f) {
+  try {
+    f();
+  } catch (const platform::hata& h) {
+    return h.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "platform::hata değil: " << e.what();
+    return "";
+  }
+  ADD_FAILURE() << "hata atılmadı";
+  return "";
+}
+
+using tarayici_sayfa = tarayici_testi;
+
+TEST_F(tarayici_sayfa, hepsini_bul_belge_sirasinda_ve_oznitelikler) {
+  sayfa p = ac("/liste");
+  std::vector<oge> linkler = p.hepsini_bul("a.k[href*=\"/maps/place/\"]");
+  ASSERT_EQ(linkler.size(), 12u);
+  for (size_t i = 0; i < linkler.size(); ++i) {
+    EXPECT_EQ(p.oznitelik(linkler[i], "href"), "/maps/place/" + std::to_string(i));
+  }
+  EXPECT_TRUE(p.hepsini_bul("table").empty());
+
+  EXPECT_EQ(p.oznitelik(p.ilkini_bul("#etiketli"), "aria-label"), "Kuaför · Kadıköy");
+  EXPECT_EQ(p.oznitelik(p.ilkini_bul("#bos"), "aria-label"), "");
+  EXPECT_EQ(p.oznitelik(p.ilkini_bul("#etiketsiz"), "aria-label"), std::nullopt);
+  EXPECT_EQ(p.oznitelik(p.ilkini_bul("a"), "href"), "/maps/place/0");
+  EXPECT_EQ(p.adres(), site.adres("/liste"));
+}
+
+TEST_F(tarayici_sayfa, secici_hatalari) {
+  sayfa p = ac("/liste");
+  EXPECT_NE(hata_mesaji([&] { p.hepsini_bul("a:yok"); }).find("Seçici"), std::string::npos);
+  EXPECT_NE(hata_mesaji([&] { p.ilkini_bul("a:yok"); }).find("Seçici"), std::string::npos);
+  EXPECT_NE(hata_mesaji([&] { p.ilkini_bul("table"); }).find("table"), std::string::npos);
+  // The selector reaches the page as data, never as script: quotes and
+  // non-ASCII letters stay part of it.
+  EXPECT_EQ(p.hepsini_bul("a[aria-label=\"Kuaför · Kadıköy\"], a[href='/y']").size(), 2u);
+  std::string kacis = "a\"'); document.body.setAttribute('data-x', '1'); ('";
+  EXPECT_NE(hata_mesaji([&] { p.hepsini_bul(kacis); }).find("Seçici"), std::string::npos);
+  EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-x"), std::nullopt);
+}
+
+TEST_F(tarayici_sayfa, turkce_ve_olagan_kullanici_araci_ister) {
+  ac("/liste");
+  EXPECT_NE(site.kullanici_araci().find("Chrome/"), std::string::npos) << site.kullanici_araci();
+  EXPECT_EQ(site.kullanici_araci().find("Headless"), std::string::npos) << site.kullanici_araci();
+  EXPECT_EQ(site.dil().rfind("tr-TR", 0), 0u) << site.dil();
+}
+
+TEST_F(tarayici_sayfa, git_yukleme_olayina_kadar_bekler_ve_yonlendirmeyi_izler) {
+  sayfa p = ac("/resimli");
+  EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-resim"), "geldi");
+  p.git(site.adres("/yonlendir"), YUKLEME_SURESI);
+  EXPECT_EQ(p.adres(), site.adres("/liste"));
+  EXPECT_EQ(p.hepsini_bul("a.k").size(), 12u);
+}
+
+TEST_F(tarayici_sayfa, eski_belgenin_ogesine_ulasilamaz) {
+  sayfa p = ac("/liste");
+  oge eski = p.ilkini_bul("#etiketli");
+  p.git(site.adres("/gorunurluk"), YUKLEME_SURESI);
+  EXPECT_NE(hata_mesaji([&] { p.oznitelik(eski, "aria-label"); }).find("Öğeye ulaşılamadı"), std::string::npos);
+  EXPECT_FALSE(hata_mesaji([&] { p.tikla(eski); }).empty());
+}
+
+TEST_F(tarayici_sayfa, reddedilen_baglanti_chromiumun_metniyle_hata_verir) {
+  // A port the kernel gave us, bound but never listening: every connection
+  // to it is refused, and nobody else can take it meanwhile.
+  int soket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(soket, 0);
+  sockaddr_in yer{};
+  yer.sin_family = AF_INET;
+  yer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t uzunluk = sizeof yer;
+  ASSERT_EQ(::bind(soket, reinterpret_cast<sockaddr*>(&yer), sizeof yer), 0);
+  ASSERT_EQ(::getsockname(soket, reinterpret_cast<sockaddr*>(&yer), &uzunluk), 0);
+  int port = ntohs(yer.sin_port);
+  sayfa p = ac("/liste");
+  std::string adres = "http://127.0.0.1:" + std::to_string(port) + "/";
+  std::string mesaj = hata_mesaji([&] { p.git(adres, YUKLEME_SURESI); });
+  EXPECT_NE(mesaj.find("net::ERR_CONNECTION_REFUSED"), std::string::npos) << mesaj;
+  EXPECT_NE(mesaj.find(adres), std::string::npos) << mesaj;
+  ::close(soket);
+}
+
+TEST_F(tarayici_sayfa, bitmeyen_yukleme_zaman_asimina_ugrar_ve_sayfa_kullanilir_kalir) {
+  sayfa p = ac("/liste");
+  // The document itself never comes, and a document whose picture never
+  // comes: both must end at the time-out.
+  for (const char* yol : {"/takilan-belge", "/takilan-resim"}) {
+    auto once = std::chrono::steady_clock::now();
+    std::string mesaj = hata_mesaji([&] { p.git(site.adres(yol), 1500ms); });
+    EXPECT_NE(mesaj.find("zaman aşımı"), std::string::npos) << yol << ": " << mesaj;
+    EXPECT_GE(std::chrono::steady_clock::now() - once, 1500ms) << yol;
+  }
+  p.git(site.adres("/liste"), YUKLEME_SURESI);
+  EXPECT_EQ(p.hepsini_bul("a.k").size(), 12u);
+}
+
+TEST_F(tarayici_sayfa, tikla_gercek_fare_ile_tiklar) {
+  sayfa p = ac("/tikla");
+  oge govde = p.ilkini_bul("body");
+  // Below the fold first: it must be scrolled into view to be hit.
+  for (const char* ad : {"asagida", "adres"}) {
+    p.tikla(p.ilkini_bul(std::string("#") + ad));
+    EXPECT_EQ(p.oznitelik(govde, "data-tik"), std::string(ad) + ":gercek");
+    EXPECT_EQ(p.adres(), site.adres(std::string("/maps/place/") + ad));
+  }
+}
+
+TEST_F(tarayici_sayfa, tiklanamayan_ogeler_hata_verir) {
+  sayfa p = ac("/tikla");
+  struct durum {
+    const char* secici;
+    const char* mesajda;
+  };
+  for (const durum& d : {durum{"#yok", "kutusu yok"}, durum{"#gizli", "gizli"}, durum{"#ortulu", "örtüyor"}}) {
+    std::string mesaj = hata_mesaji([&] { p.tikla(p.ilkini_bul(d.secici)); });
+    EXPECT_NE(mesaj.find(d.mesajda), std::string::npos) << d.secici << ": " << mesaj;
+  }
+  EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-tik"), std::nullopt);
+  EXPECT_EQ(p.adres(), site.adres("/tikla"));
+}
+
+TEST_F(tarayici_sayfa, uyari_penceresi_sayfayi_kilitlemez) {
+  sayfa p = ac("/tikla");
+  p.tikla(p.ilkini_bul("#uyari"));
+  EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-tik"), "uyari:gercek");
+  EXPECT_EQ(p.adres(), site.adres("/maps/place/uyari"));
+}
+
+TEST_F(tarayici_sayfa, gorunur_mu) {
+  sayfa p = ac("/gorunurluk");
+  struct durum {
+    const char* secici;
+    bool gorunur;
+  };
+  for (const durum& d : {durum{"#gorunur", true}, durum{"#yok", false}, durum{"#gizli", false},
+                         durum{"#gizli_icinde", false}, durum{"#bos", false}, durum{"#saydam", true},
+                         durum{"#asagida", true}}) {
+    EXPECT_EQ(p.gorunur_mu(p.ilkini_bul(d.secici)), d.gorunur) << d.secici;
+  }
+}
+
+using tarayici_surec = tarayici_testi;
+
+TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
+  std::filesystem::path calistirilamaz = std::filesystem::temp_directory_path() / "calistirilamaz";
+  std::ofstream(calistirilamaz) << "metin\n";
+  struct durum {
+    std::filesystem::path yol;
+    const char* mesajda;
+  };
+  for (const durum& d : {durum{"/yok/chromium", "dosya yok"}, durum{calistirilamaz, "izni yok"},
+                         durum{"/bin/true", "beklenmedik"}}) {
+    auto once = std::chrono::steady_clock::now();
+    std::string mesaj = hata_mesaji([&] { s.baslat(d.yol); });
+    EXPECT_EQ(mesaj.rfind("Tarayıcı başlatılamadı: ", 0), 0u) << mesaj;
+    EXPECT_NE(mesaj.find(d.mesajda), std::string::npos) << mesaj;
+    EXPECT_LT(std::chrono::steady_clock::now() - once, tarayici::BASLAMA_ZAMAN_ASIMI) << d.yol;
+    EXPECT_EQ(s.surec_kimligi(), -1);
+    EXPECT_TRUE(kalan_profiller().empty());
+  }
+  std::filesystem::remove(calistirilamaz);
+}
+
+TEST_F(tarayici_surec, kapat_her_seyi_kaldirir_ve_yeniden_baslatilabilir) {
+  sayfa eski = ac("/liste");
+  std::filesystem::path profil = s.profil_klasoru();
+  int pid = s.surec_kimligi();
+  ASSERT_TRUE(std::filesystem::is_directory(profil));
+  s.kapat();
+  EXPECT_EQ(s.surec_kimligi(), -1);
+  EXPECT_TRUE(bitmis(pid));
+  EXPECT_FALSE(std::filesystem::exists(profil));
+  EXPECT_TRUE(cocuk_surecler().empty());
+  EXPECT_NE(hata_mesaji([&] { eski.adres(); }).find("açık değil"), std::string::npos);
+
+  sayfa yeni = ac("/liste");
+  EXPECT_EQ(yeni.hepsini_bul("a.k").size(), 12u);
+  s.durdur();
+  s.durdur();
+}
+
+TEST_F(tarayici_surec, oldurulen_chromium_sonraki_islemi_hemen_dusurur) {
+  sayfa p = ac("/liste");
+  oge o = p.ilkini_bul("#etiketli");
+  ASSERT_EQ(::kill(s.surec_kimligi(), SIGKILL), 0);
+  auto once = std::chrono::steady_clock::now();
+  std::string mesaj = hata_mesaji([&] { p.hepsini_bul("a"); });
+  EXPECT_NE(mesaj.find("beklenmedik şekilde kapandı"), std::string::npos) << mesaj;
+  EXPECT_LT(std::chrono::steady_clock::now() - once, tarayici::KOMUT_ZAMAN_ASIMI);
+  // Every later operation says the same at once.
+  EXPECT_EQ(hata_mesaji([&] { p.oznitelik(o, "href"); }), mesaj);
+  EXPECT_EQ(hata_mesaji([&] { s.yeni_sayfa(); }), mesaj);
+  EXPECT_NE(hata_mesaji([&] { s.kapat(); }).find("beklenmedik"), std::string::npos);
+}
+
+TEST_F(tarayici_surec, donan_chromium_zaman_asimiyla_duser) {
+  sayfa p = ac("/liste");
+  ASSERT_EQ(::kill(s.surec_kimligi(), SIGSTOP), 0);
+  std::string mesaj = hata_mesaji([&] { p.adres(); });
+  EXPECT_NE(mesaj.find("yanıt vermedi"), std::string::npos) << mesaj;
+  // No second wait for a browser already known to hang.
+  auto once = std::chrono::steady_clock::now();
+  EXPECT_EQ(hata_mesaji([&] { p.adres(); }), mesaj);
+  EXPECT_LT(std::chrono::steady_clock::now() - once, tarayici::KOMUT_ZAMAN_ASIMI);
+  // durdur must end it although it can no longer act on SIGTERM.
+}
+
+TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
+  // With 3 and 4 free our own pipe ends land on them, where the child needs
+  // its ends: they must still reach it. (This test starts no server, so
+  // nothing of its own sits there.)
+  ::close(3);
+  ::close(4);
+  // A descriptor of ours without close-on-exec, as an accepted socket is.
+  std::filesystem::path miras = std::filesystem::temp_directory_path() / "miras";
+  int ilk = ::open(miras.c_str(), O_CREAT | O_RDWR, 0600);
+  ASSERT_GE(ilk, 0);
+  int fd = ::fcntl(ilk, F_DUPFD, 50);  // out of the way of 3 and 4
+  ::close(ilk);
+  ASSERT_GE(fd, 50);
+
+  surucu s;
+  s.baslat(CHROMIUM);
+  sayfa p = s.yeni_sayfa();
+  EXPECT_EQ(p.adres(), "about:blank");
+  std::filesystem::path fd_klasoru = "/proc/" + std::to_string(s.surec_kimligi()) + "/fd";
+  for (const auto& g : std::filesystem::directory_iterator(fd_klasoru)) {
+    std::error_code ec;
+    EXPECT_NE(std::filesystem::read_symlink(g.path(), ec), miras) << "Chromium devraldı: " << g.path();
+  }
+  for (const char* standart : {"0", "1", "2"}) {
+    EXPECT_EQ(std::filesystem::read_symlink(fd_klasoru / standart), "/dev/null") << standart;
+  }
+  ::close(fd);
+  std::filesystem::remove(miras);
+  kalinti_olmamali(s);
+}
+
+TEST(tarayici_yetim, ebeveyni_hemen_bitince_chromium_da_biter) {
+  std::string komut = std::string(TARAYICI_YETIM_YARDIMCISI) + " " + CHROMIUM.string();
+  FILE* cikti = ::popen(komut.c_str(), "r");
+  ASSERT_NE(cikti, nullptr);
+  int pid = -1;
+  char profil[4096] = {0};
+  int okunan = std::fscanf(cikti, "%d %4095s", &pid, profil);
+  ::pclose(cikti);
+  ASSERT_EQ(okunan, 2);
+  ASSERT_GT(pid, 0);
+
+  auto son = std::chrono::steady_clock::now() + 20s;
+  while (!bitmis(pid) && std::chrono::steady_clock::now() < son) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(bitmis(pid)) << "Chromium " << pid << " programdan uzun yaşadı";
+  // A program that ends at once cannot remove its profile directory, and
+  // Chromium does not remove it either; that is accepted.
+  std::error_code ec;
+  if (std::filesystem::exists(profil)) {
+    RecordProperty("kalan_profil", profil);
+    std::filesystem::remove_all(profil, ec);
+  }
+}
+
+}  // namespace

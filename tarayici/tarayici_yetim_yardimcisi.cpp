@@ -1,0 +1,23 @@
+// Starts a driver, says which Chromium it started, and ends the process at
+// once, as the program does on its close control: no destructor, no durdur.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "tarayici/tarayici.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  try {
+    tarayici::surucu s;
+    s.baslat(argv[1]);
+    s.yeni_sayfa();
+    std::printf("%d %s\n", s.surec_kimligi(), s.profil_klasoru().c_str());
+    std::fflush(stdout);
+    ::_exit(0);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
