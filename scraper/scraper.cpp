@@ -1,6 +1,280 @@
-// Placeholder until the finder lands.
 #include "scraper/scraper.hpp"
 
+#include <cstdint>
+#include <exception>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "platform/hata.hpp"
+#include "platform/konsol.hpp"
+#include "platform/surec.hpp"
+#include "tarayici/tarayici.hpp"
+
 namespace scraper {
-std::vector<firma_kaydi> google_maps_bot(const std::string&, const std::string&) { return {}; }
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const char* const ILAN_SECICISI = "a[href*=\"/maps/place/\"]";
+const char* const TELEFON_SECICISI = "button[data-item-id^=\"phone\"]";
+const char* const ISIMSIZ = "İsimsiz";
+const char* const ORTA_NOKTA = "·";  // U+00B7
+const char* const TELEFON_ON_EKI = "Telefon:";
+
+// Google's consent page has one form per answer, each posting to
+// consent.google.com/save. The "reject all" one carries set_eom=true; where
+// that mark is missing, a button labelled as such still tells it apart.
+const char* const ONAY_RET_SECICISI =
+    "form[action$=\"/save\"]:has(input[name=\"set_eom\"][value=\"true\"]) "
+    ":is(button, input[type=\"submit\"]), "
+    ":is(button, input[type=\"submit\"], input[type=\"button\"])[aria-label=\"Tümünü reddet\"], "
+    "input:is([type=\"submit\"], [type=\"button\"])[value=\"Tümünü reddet\"]";
+// Otherwise any answer will do: the first button of the first such form.
+const char* const ONAY_ILK_SECICISI = "form[action$=\"/save\"] :is(button, input[type=\"submit\"])";
+// How often the address is looked at while the consent answer is on its way.
+constexpr milliseconds ONAY_YOKLAMA_ARALIGI{100};
+
+std::string utf8(const std::filesystem::path& yol) {
+  std::u8string s = yol.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+// Unicode White_Space, the no-break spaces included.
+bool bosluk_mu(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// Decodes the code point whose encoding is exactly `s`, or gives U+FFFD when
+// `s` is no single well-formed sequence (which is then never white space).
+char32_t kod_noktasi(std::string_view s) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const size_t n = s.size();
+  if (n == 1 && b(0) < 0x80) return b(0);
+  size_t beklenen = b(0) >= 0xF0 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC0 ? 2 : 0;
+  if (beklenen != n) return 0xFFFD;
+  char32_t c = b(0) & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (b(i) & 0x3F);
+  }
+  static const char32_t EN_KUCUK[] = {0, 0, 0x80, 0x800, 0x10000};
+  return c < EN_KUCUK[n] ? 0xFFFD : c;  // an overlong form is no code point
+}
+
+bool devam_bayti_mi(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Trims whole code points, never single bytes: the byte 0xA0 that ends the
+// "à" of C3 A0 is no no-break space.
+std::string kirp(std::string_view s) {
+  while (!s.empty()) {
+    size_t n = 1;
+    while (n < s.size() && n < 4 && devam_bayti_mi(s[n])) ++n;
+    if (!bosluk_mu(kod_noktasi(s.substr(0, n)))) break;
+    s.remove_prefix(n);
+  }
+  while (!s.empty()) {
+    size_t bas = s.size() - 1;
+    while (bas > 0 && s.size() - bas < 4 && devam_bayti_mi(s[bas])) --bas;
+    if (!bosluk_mu(kod_noktasi(s.substr(bas)))) break;
+    s.remove_suffix(s.size() - bas);
+  }
+  return std::string(s);
+}
+
+void bildir(const tarama_ayarlari& ayarlar, tarama_asamasi asama) {
+  if (ayarlar.asama_bildirimi) ayarlar.asama_bildirimi(asama);
+}
+
+// The host of an absolute address, without user info and port.
+std::string_view sunucu(std::string_view adres) {
+  size_t bas = adres.find("://");
+  if (bas == std::string_view::npos) return {};
+  adres.remove_prefix(bas + 3);
+  adres = adres.substr(0, adres.find_first_of("/?#"));
+  size_t at = adres.rfind('@');
+  if (at != std::string_view::npos) adres.remove_prefix(at + 1);
+  return adres.substr(0, adres.find(':'));
+}
+
+// Answers the consent page once and waits, until `son` at the latest, for
+// the browser to leave the consent host for the page it came from.
+void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_clock::time_point son) {
+  std::vector<tarayici::oge> dugmeler = sayfa.hepsini_bul(ONAY_RET_SECICISI);
+  if (dugmeler.empty()) dugmeler = sayfa.hepsini_bul(ONAY_ILK_SECICISI);
+  if (dugmeler.empty()) {
+    throw platform::hata("Google onay sayfasında yanıt düğmesi bulunamadı: " + sayfa.adres());
+  }
+  sayfa.tikla(dugmeler.front());
+  while (onay_sayfasi_mi(sayfa.adres(), on_ek)) {
+    if (steady_clock::now() >= son) {
+      throw platform::hata("Google onay sayfası zaman aşımı içinde geçilemedi");
+    }
+    std::this_thread::sleep_for(ONAY_YOKLAMA_ARALIGI);
+  }
+}
+
+// Loads the result page; a consent page in between is answered within what
+// is left of the same time-out.
+void sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres,
+                        const tarama_ayarlari& ayarlar) {
+  const steady_clock::time_point son = steady_clock::now() + ayarlar.gezinme_zaman_asimi;
+  sayfa.git(adres, ayarlar.gezinme_zaman_asimi);
+  if (onay_sayfasi_mi(sayfa.adres(), ayarlar.onay_sunucusu_on_eki)) {
+    onayi_yanitla(sayfa, ayarlar.onay_sunucusu_on_eki, son);
+  }
+}
+
+// One listing element per distinct "href", first occurrence first.
+std::vector<tarayici::oge> tekillestir(tarayici::sayfa& sayfa,
+                                       const std::vector<tarayici::oge>& bulunan) {
+  std::set<std::string> gorulen;
+  std::vector<tarayici::oge> tekil;
+  for (const tarayici::oge& o : bulunan) {
+    std::optional<std::string> href = sayfa.oznitelik(o, "href");
+    if (!href || href->find("/maps/place/") == std::string::npos) continue;
+    if (gorulen.insert(*href).second) tekil.push_back(o);
+  }
+  return tekil;
+}
+
+// The telephone of the listing now open; "-" when it shows none.
+std::string telefonu_oku(tarayici::sayfa& sayfa) {
+  tarayici::oge dugme = sayfa.ilkini_bul(TELEFON_SECICISI);
+  if (!sayfa.gorunur_mu(dugme)) return "-";
+  std::optional<std::string> etiket = sayfa.oznitelik(dugme, "aria-label");
+  if (!etiket) return "-";
+  return telefon_temizle(*etiket);
+}
+
+void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_ayarlari& ayarlar,
+               std::vector<firma_kaydi>& sonuclar) {
+  std::string isim = isim_temizle(sayfa.oznitelik(ilan, "aria-label"));
+  sayfa.tikla(ilan);
+  std::this_thread::sleep_for(ayarlar.tiklama_beklemesi);
+  std::string tel = "-";
+  try {
+    tel = telefonu_oku(sayfa);
+  } catch (const std::exception&) {
+    // No telephone shown, or it could not be read: the record keeps "-".
+  }
+  // The address after the click is the listing's own map page.
+  firma_kaydi kayit{isim, "-", tel, "-", "Potansiyel", sayfa.adres()};
+  sonuclar.push_back(std::move(kayit));
+  platform::satir_yaz("Başarıyla Çekildi: " + isim);
+}
+
+// Everything between starting and stopping the driver; any failure here
+// fails the whole search.
+std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu,
+                              const std::string& arama_linki, const tarama_ayarlari& ayarlar) {
+  const std::filesystem::path yol = ayarlar.tarayici_yolu.empty()
+                                        ? tarayici_bul(platform::kaynak_klasoru())
+                                        : ayarlar.tarayici_yolu;
+  platform::satir_yaz("DEBUG: Tarayıcı aranıyor: " + utf8(yol));
+  std::error_code ec;
+  if (!std::filesystem::exists(yol, ec)) {
+    platform::satir_yaz("HATA: Tarayıcı yok! Aranan yer: " + utf8(yol));
+    throw platform::hata("Tarayıcı dosyaları paket içinde bulunamadı!");
+  }
+  platform::satir_yaz("DEBUG: TARAYICI BULUNDU! Bot başlatılıyor...");
+  surucu.baslat(yol);
+  tarayici::sayfa sayfa = surucu.yeni_sayfa();
+  bildir(ayarlar, tarama_asamasi::tarayici_acildi);
+
+  platform::satir_yaz("Bot: " + sorgu + " için tarama başlatıldı...");
+  sonuc_sayfasini_ac(sayfa, arama_linki, ayarlar);
+  bildir(ayarlar, tarama_asamasi::sayfa_yuklendi);
+  // Maps fills its result list by script after the load event; only a
+  // fixed pause lets it appear.
+  std::this_thread::sleep_for(ayarlar.ilk_bekleme);
+
+  std::vector<tarayici::oge> bulunan = sayfa.hepsini_bul(ILAN_SECICISI);
+  platform::satir_yaz("DEBUG: " + std::to_string(bulunan.size()) + " işletme tespit edildi.");
+  std::vector<tarayici::oge> ilanlar = tekillestir(sayfa, bulunan);
+  if (ilanlar.size() > EN_COK_ILAN) ilanlar.resize(EN_COK_ILAN);
+
+  std::vector<firma_kaydi> sonuclar;
+  for (const tarayici::oge& ilan : ilanlar) {
+    try {
+      ilani_oku(sayfa, ilan, ayarlar, sonuclar);
+    } catch (const std::exception&) {
+      // A listing that cannot be read or opened is left out without a word.
+    }
+    bildir(ayarlar, tarama_asamasi::ilan_bitti);
+  }
+  surucu.kapat();
+  return sonuclar;
+}
+
+}  // namespace
+
+std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon) {
+  return google_maps_bot(sektor, lokasyon, tarama_ayarlari{});
+}
+
+std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon,
+                                         const tarama_ayarlari& ayarlar) {
+  const std::string sorgu = lokasyon + " " + sektor;
+  const std::string arama_linki = arama_adresi(sektor, lokasyon, ayarlar.site_adresi);
+  // Starting and stopping the driver are no part of the search: their
+  // failures leave the call, and the caller reports them. Should durdur()
+  // throw, the destructor still ends Chromium.
+  tarayici::surucu surucu;
+  std::vector<firma_kaydi> sonuclar;
+  try {
+    sonuclar = tara(surucu, sorgu, arama_linki, ayarlar);
+  } catch (const std::exception& e) {
+    platform::satir_yaz(std::string("KRİTİK HATA: ") + e.what());
+  }
+  surucu.durdur();
+  return sonuclar;
+}
+
+std::string arama_adresi(const std::string& sektor, const std::string& lokasyon,
+                         const std::string& site_adresi) {
+  static const char ONALTILIK[] = "0123456789ABCDEF";
+  const std::string sorgu = lokasyon + " " + sektor;
+  std::string kodlu;
+  for (unsigned char c : sorgu) {
+    bool ayrilmamis = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '.' || c == '-' || c == '~';
+    if (ayrilmamis) {
+      kodlu.push_back(static_cast<char>(c));
+    } else {
+      // "/" too: a bare one would cut "Kadıköy/İstanbul" out of the search
+      // path, and "../" would walk the site's paths.
+      kodlu.push_back('%');
+      kodlu.push_back(ONALTILIK[c >> 4]);
+      kodlu.push_back(ONALTILIK[c & 0x0F]);
+    }
+  }
+  return site_adresi + "/maps/search/" + kodlu + "?hl=tr";
+}
+
+std::string isim_temizle(const std::optional<std::string>& etiket) {
+  if (!etiket || etiket->empty()) return ISIMSIZ;
+  // Maps follows the name with "· rating · category"; a label of blanks
+  // or one that starts with the dot names nobody, and stays empty.
+  return kirp(std::string_view(*etiket).substr(0, etiket->find(ORTA_NOKTA)));
+}
+
+std::string telefon_temizle(const std::string& etiket) {
+  const std::string_view on_ek = TELEFON_ON_EKI;
+  std::string sonuc;
+  size_t i = 0;
+  for (size_t j; (j = etiket.find(on_ek, i)) != std::string::npos; i = j + on_ek.size()) {
+    sonuc.append(etiket, i, j - i);
+  }
+  sonuc.append(etiket, i);
+  return kirp(sonuc);
+}
+
+bool onay_sayfasi_mi(std::string_view adres, std::string_view on_ek) {
+  return !on_ek.empty() && sunucu(adres).starts_with(on_ek);
+}
+
 }  // namespace scraper

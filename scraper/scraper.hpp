@@ -3,8 +3,12 @@
 // reads up to 15 businesses (name, telephone, map link).
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scraper {
@@ -20,10 +24,75 @@ struct firma_kaydi {
   std::string link;
 };
 
+// The built-in settings of a search.
+inline constexpr const char* GOOGLE_ADRESI = "https://www.google.com";
+inline constexpr std::chrono::milliseconds ILK_BEKLEME{4000};
+inline constexpr std::chrono::milliseconds TIKLAMA_BEKLEMESI{2000};
+inline constexpr std::chrono::milliseconds GEZINME_ZAMAN_ASIMI{60000};
+// Google's "before you continue" page lives on consent.google.com (and the
+// country domains after it).
+inline constexpr const char* ONAY_SUNUCUSU_ON_EKI = "consent.google.";
+// How many listings one search opens at most.
+inline constexpr std::size_t EN_COK_ILAN = 15;
+
+// The points of a search that a measuring tool may time.
+enum class tarama_asamasi {
+  tarayici_acildi,  // Chromium launched and its page opened
+  sayfa_yuklendi,   // the result page loaded (consent answered, if any)
+  ilan_bitti,       // one listing done, recorded or skipped
+};
+
+// Where a search goes and how long it waits. The program always uses the
+// defaults; tests and tools point it at a stand-in site.
+struct tarama_ayarlari {
+  // Scheme and host (and, for stand-ins, a leading path) of the site.
+  std::string site_adresi = GOOGLE_ADRESI;
+  // The browser executable; empty means tarayici_bul(kaynak klasörü).
+  std::filesystem::path tarayici_yolu;
+  std::chrono::milliseconds ilk_bekleme = ILK_BEKLEME;
+  std::chrono::milliseconds tiklama_beklemesi = TIKLAMA_BEKLEMESI;
+  std::chrono::milliseconds gezinme_zaman_asimi = GEZINME_ZAMAN_ASIMI;
+  // A page whose host begins with this is a consent page and is answered
+  // once; empty means no page is ever taken for one.
+  std::string onay_sunucusu_on_eki = ONAY_SUNUCUSU_ON_EKI;
+  // Called on the searching thread at each stage when set.
+  std::function<void(tarama_asamasi)> asama_bildirimi;
+};
+
 // Runs one search for `sektor` in `lokasyon` with the built-in settings and
 // returns 0 to 15 records in the order of the result page. A failure inside
 // the search prints "KRİTİK HATA: ..." and gives the empty list; only a
 // driver that cannot be started or stopped makes the call throw.
 std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon);
+
+// The same search with the given settings.
+std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon,
+                                         const tarama_ayarlari& ayarlar);
+
+// The search address for `lokasyon` + " " + `sektor`: `site_adresi`, then
+// "/maps/search/", the UTF-8 bytes of the text percent-encoded (only
+// A-Z a-z 0-9 _ . - ~ stay as they are, "/" included in the encoded), then
+// "?hl=tr".
+std::string arama_adresi(const std::string& sektor, const std::string& lokasyon,
+                         const std::string& site_adresi = GOOGLE_ADRESI);
+
+// The business name from a listing's "aria-label": "İsimsiz" when absent or
+// empty, otherwise the text before the first "·", trimmed of Unicode white
+// space (which may leave it empty).
+std::string isim_temizle(const std::optional<std::string>& etiket);
+
+// The number from a telephone button's "aria-label": every "Telefon:"
+// removed, then trimmed of Unicode white space.
+std::string telefon_temizle(const std::string& etiket);
+
+// Whether `adres` is on a consent host: its host begins with `on_ek`, which
+// must not be empty.
+bool onay_sayfasi_mi(std::string_view adres, std::string_view on_ek);
+
+// The browser that a search launches when its settings name none: the
+// packaged build under `kaynak_klasoru` when it exists, otherwise (on Linux)
+// the first Chromium found on PATH, otherwise the packaged build's path,
+// which then does not exist.
+std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru);
 
 }  // namespace scraper

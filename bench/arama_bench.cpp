@@ -1,0 +1,118 @@
+// How long one search takes beyond its fixed pauses: 15 listings on the
+// stand-in site, both pauses zero, run N times (argument, default 5). Prints
+// one line per figure: the median search and the median share of launching
+// Chromium, of loading the result page and of one listing.
+//
+//   arama_bench [N]
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/konsol.hpp"
+#include "scraper/deneme_sitesi.hpp"
+#include "scraper/scraper.hpp"
+
+namespace {
+
+using saat = std::chrono::steady_clock;
+
+constexpr int VARSAYILAN_TUR = 5;
+constexpr size_t ILAN_SAYISI = 15;
+
+struct olcum {
+  double toplam = 0, acilis = 0, gezinme = 0, ilan = 0;  // ms; ilan: one listing
+};
+
+double ms(saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double medyan(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "<ad>: medyan <ms> ms, aramanın %<pay>'i" for one stage.
+void asama_satiri(const std::string& ad, const std::vector<double>& sureler,
+                  const std::vector<double>& paylar) {
+  char tampon[128];
+  std::snprintf(tampon, sizeof tampon, ": medyan %.1f ms, aramanın %%%.1f'i", medyan(sureler),
+                medyan(paylar));
+  platform::satir_yaz(ad + tampon);
+}
+
+// One search with its own lines sent to /dev/null, timed at each stage.
+bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
+  saat::time_point acildi{}, yuklendi{}, son_ilan{};
+  size_t ilanlar = 0;
+  ayarlar.asama_bildirimi = [&](scraper::tarama_asamasi a) {
+    switch (a) {
+      case scraper::tarama_asamasi::tarayici_acildi: acildi = saat::now(); break;
+      case scraper::tarama_asamasi::sayfa_yuklendi: yuklendi = saat::now(); break;
+      case scraper::tarama_asamasi::ilan_bitti:
+        son_ilan = saat::now();
+        ++ilanlar;
+        break;
+    }
+  };
+  int eski = ::dup(STDOUT_FILENO);
+  int bos = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ::dup2(bos, STDOUT_FILENO);
+  ::close(bos);
+  const saat::time_point basla = saat::now();
+  std::vector<scraper::firma_kaydi> kayitlar = scraper::google_maps_bot("fırın", "onbes", ayarlar);
+  const saat::time_point bitti = saat::now();
+  ::dup2(eski, STDOUT_FILENO);
+  ::close(eski);
+  if (kayitlar.size() != ILAN_SAYISI || ilanlar != ILAN_SAYISI) return false;
+  o.toplam = ms(bitti - basla);
+  o.acilis = ms(acildi - basla);
+  o.gezinme = ms(yuklendi - acildi);
+  o.ilan = ms(son_ilan - yuklendi) / ILAN_SAYISI;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int tur = argc > 1 ? std::atoi(argv[1]) : VARSAYILAN_TUR;
+  if (tur < 1) {
+    platform::hata_satiri_yaz("kullanım: arama_bench [N]  (N >= 1)");
+    return 2;
+  }
+  scraper::deneme_sitesi site;
+  scraper::tarama_ayarlari ayarlar;
+  ayarlar.site_adresi = site.adres();
+  ayarlar.ilk_bekleme = std::chrono::milliseconds(0);
+  ayarlar.tiklama_beklemesi = std::chrono::milliseconds(0);
+
+  std::vector<double> toplam, acilis, gezinme, ilan, acilis_payi, gezinme_payi, ilan_payi;
+  for (int i = 0; i < tur; ++i) {
+    olcum o;
+    if (!bir_arama(ayarlar, o)) {
+      platform::hata_satiri_yaz("arama " + std::to_string(i + 1) + ": 15 kayıt gelmedi");
+      return 1;
+    }
+    toplam.push_back(o.toplam);
+    acilis.push_back(o.acilis);
+    gezinme.push_back(o.gezinme);
+    ilan.push_back(o.ilan);
+    acilis_payi.push_back(o.acilis / o.toplam * 100);
+    gezinme_payi.push_back(o.gezinme / o.toplam * 100);
+    ilan_payi.push_back(o.ilan / o.toplam * 100);
+  }
+  char tampon[128];
+  std::snprintf(tampon, sizeof tampon, "arama (%d tur, 15 ilan, beklemesiz): medyan %.1f ms", tur,
+                medyan(toplam));
+  platform::satir_yaz(tampon);
+  asama_satiri("Chromium açılışı", acilis, acilis_payi);
+  asama_satiri("sonuç sayfası yüklemesi", gezinme, gezinme_payi);
+  asama_satiri("ilan başına", ilan, ilan_payi);
+  return 0;
+}

@@ -1,0 +1,113 @@
+#include "scraper/deneme_sitesi.hpp"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace scraper {
+namespace {
+
+// The consent stand-in lives on a host of its own, as Google's does. Chromium
+// sends every *.localhost name to loopback without asking DNS.
+const char* const ONAY_SUNUCUSU = "consent.localhost";
+
+// A request that must never finish still has to let the server stop.
+constexpr std::chrono::seconds EN_UZUN_ASILMA{30};
+
+std::string dosya_oku(const std::string& ad) {
+  std::ifstream dosya(std::string(DORVEK_MAPS_SITESI) + "/" + ad, std::ios::binary);
+  if (!dosya) throw std::runtime_error("deneme sitesi dosyası yok: " + ad);
+  std::ostringstream icerik;
+  icerik << dosya.rdbuf();
+  return icerik.str();
+}
+
+std::string yuzde_kodla(const std::string& metin) {
+  static const char ONALTILIK[] = "0123456789ABCDEF";
+  std::string sonuc;
+  for (unsigned char c : metin) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      sonuc.push_back(static_cast<char>(c));
+    } else {
+      sonuc += {'%', ONALTILIK[c >> 4], ONALTILIK[c & 0x0F]};
+    }
+  }
+  return sonuc;
+}
+
+}  // namespace
+
+deneme_sitesi::deneme_sitesi() : sunucu_(std::make_unique<httplib::Server>()) {
+  httplib::Server& s = *sunucu_;
+  s.set_keep_alive_timeout(1);
+  s.set_mount_point("/dosya", DORVEK_MAPS_SITESI);
+  s.set_logger([this](const httplib::Request& istek, const httplib::Response&) {
+    std::lock_guard<std::mutex> kilit(kilit_);
+    istekler_.push_back(istek.method + " " + istek.target);
+  });
+
+  s.Get("/maps/search/.*", [](const httplib::Request&, httplib::Response& yanit) {
+    yanit.set_content(dosya_oku("sonuc.html"), "text/html; charset=utf-8");
+  });
+  s.Get("/asili/maps/search/.*", [](const httplib::Request&, httplib::Response& yanit) {
+    yanit.set_content(dosya_oku("asili.html"), "text/html; charset=utf-8");
+  });
+  s.Get("/bekle", [this](const httplib::Request&, httplib::Response& yanit) {
+    auto son = std::chrono::steady_clock::now() + EN_UZUN_ASILMA;
+    while (!kapaniyor_ && std::chrono::steady_clock::now() < son) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    yanit.status = 204;
+  });
+
+  s.Get("/onay-(ret|etiket|ilk)(/maps/search/.*)",
+        [this](const httplib::Request& istek, httplib::Response& yanit) {
+          // The raw target keeps the search text encoded as the finder sent it.
+          std::string geri = adres() + istek.target.substr(istek.target.find("/maps/search/"));
+          yanit.set_redirect("http://" + std::string(ONAY_SUNUCUSU) + ":" + std::to_string(port_) +
+                             "/ml?sayfa=" + istek.matches[1].str() +
+                             "&continue=" + yuzde_kodla(geri));
+        });
+  s.Get("/ml", [](const httplib::Request& istek, httplib::Response& yanit) {
+    yanit.set_content(dosya_oku("onay-" + istek.get_param_value("sayfa") + ".html"),
+                      "text/html; charset=utf-8");
+  });
+  s.Post("/save", [this](const httplib::Request& istek, httplib::Response& yanit) {
+    {
+      std::lock_guard<std::mutex> kilit(kilit_);
+      onay_yanitlari_.push_back(istek.body);
+    }
+    yanit.set_redirect(istek.get_param_value("continue"), 303);
+  });
+
+  port_ = s.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("deneme sitesi için port alınamadı");
+  is_parcacigi_ = std::thread([this] { sunucu_->listen_after_bind(); });
+  // stop() before the accept loop runs would be lost, and the join would
+  // then wait for ever.
+  while (!sunucu_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+deneme_sitesi::~deneme_sitesi() {
+  kapaniyor_ = true;
+  sunucu_->stop();
+  is_parcacigi_.join();
+}
+
+std::string deneme_sitesi::adres() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<std::string> deneme_sitesi::istekler() const {
+  std::lock_guard<std::mutex> kilit(kilit_);
+  return istekler_;
+}
+
+std::vector<std::string> deneme_sitesi::onay_yanitlari() const {
+  std::lock_guard<std::mutex> kilit(kilit_);
+  return onay_yanitlari_;
+}
+
+}  // namespace scraper

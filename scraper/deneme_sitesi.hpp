@@ -1,0 +1,53 @@
+#pragma once
+// A stand-in for the Google Maps site, served on loopback from
+// testdata/maps for the finder's tests and benchmark. It answers:
+//   /maps/search/<text>          the result page; the first word of the text
+//                                picks the listings (see testdata/maps/sonuc.js)
+//   /asili/maps/search/<text>    a result page whose load never ends
+//   /onay-<tur>/maps/search/...  a redirect to a consent page on the host
+//                                "consent.localhost" (<tur>: ret, etiket, ilk),
+//                                whose answer leads back to the result page
+// and remembers every request it was sent.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace scraper {
+
+class deneme_sitesi {
+ public:
+  // Serves on 127.0.0.1 at a port the kernel chose. Throws when it cannot.
+  deneme_sitesi();
+  ~deneme_sitesi();
+  deneme_sitesi(const deneme_sitesi&) = delete;
+  deneme_sitesi& operator=(const deneme_sitesi&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>", the site address to search on.
+  std::string adres() const;
+
+  // Every request so far as "<method> <target>", e.g.
+  // "GET /maps/search/a%20b?hl=tr", in the order they were answered.
+  std::vector<std::string> istekler() const;
+  // The bodies of the forms posted to the consent host's /save.
+  std::vector<std::string> onay_yanitlari() const;
+
+ private:
+  std::unique_ptr<httplib::Server> sunucu_;
+  std::thread is_parcacigi_;
+  int port_ = -1;
+  std::atomic<bool> kapaniyor_{false};
+  mutable std::mutex kilit_;
+  std::vector<std::string> istekler_;
+  std::vector<std::string> onay_yanitlari_;
+};
+
+}  // namespace scraper

@@ -1,0 +1,674 @@
+#include "scraper/scraper.hpp"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/surec.hpp"
+#include "scraper/deneme_sitesi.hpp"
+
+namespace scraper {
+namespace {
+
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+const char* const CHROMIUM = "/usr/bin/chromium";
+
+std::vector<std::string> alanlar(const firma_kaydi& k) {
+  return {k.firma_adi, k.puan, k.telefon, k.mail, k.durum, k.link};
+}
+
+std::vector<std::vector<std::string>> alanlar(const std::vector<firma_kaydi>& kayitlar) {
+  std::vector<std::vector<std::string>> sonuc;
+  for (const firma_kaydi& k : kayitlar) sonuc.push_back(alanlar(k));
+  return sonuc;
+}
+
+// ---------------------------------------------------------------------------
+// The search address and the cleaning of what the page shows.
+
+TEST(AramaAdresi, YalnizAyrilmamisBaytlarOlduguGibiKalir) {
+  struct durum {
+    const char* sektor;
+    const char* lokasyon;
+    const char* kodlu;
+  };
+  const durum durumlar[] = {
+      {"kuaför", "Kadıköy", "Kad%C4%B1k%C3%B6y%20kuaf%C3%B6r"},
+      {"kebap", "Kadıköy/İstanbul", "Kad%C4%B1k%C3%B6y%2F%C4%B0stanbul%20kebap"},
+      {"../../x", "..", "..%20..%2F..%2Fx"},
+      {"a_b.c-d~e", "AZaz09", "AZaz09%20a_b.c-d~e"},
+      {"?&#=+%", "x", "x%20%3F%26%23%3D%2B%25"},
+      {"\t\n", "😀", "%F0%9F%98%80%20%09%0A"},
+      {"", "", "%20"},
+  };
+  for (const durum& d : durumlar) {
+    EXPECT_EQ(arama_adresi(d.sektor, d.lokasyon),
+              std::string("https://www.google.com/maps/search/") + d.kodlu + "?hl=tr")
+        << d.lokasyon << " " << d.sektor;
+  }
+  EXPECT_EQ(arama_adresi("eczane", "Ankara", "http://127.0.0.1:8080/onay-ret"),
+            "http://127.0.0.1:8080/onay-ret/maps/search/Ankara%20eczane?hl=tr");
+}
+
+TEST(IsimTemizle, OrtaNoktadanOncesiKodNoktasiKodNoktasiKirpilir) {
+  struct durum {
+    std::optional<std::string> etiket;
+    const char* isim;
+  };
+  const durum durumlar[] = {
+      {std::nullopt, "İsimsiz"},
+      {"", "İsimsiz"},
+      {"Kuaför Ali · 4,8 ★ · Kadıköy", "Kuaför Ali"},
+      {"Ali·Veli·Usta", "Ali"},
+      {"  Ali  Usta  ", "Ali  Usta"},
+      {"\u00A0Berber\u202F", "Berber"},
+      {"\t\n\v\f\r\u0085Ad\u1680\u2000\u200A\u2028\u2029\u205F\u3000", "Ad"},
+      // U+200B and U+FEFF are no white space.
+      {"\u200BAd\uFEFF", "\u200BAd\uFEFF"},
+      // "à" ends in the byte A0, which alone is no no-break space.
+      {"Pastane à\u00A0· 4,1", "Pastane à"},
+      {"Voilà", "Voilà"},
+      {"   ", ""},
+      {"\u3000\u2003", ""},
+      {"· 4,2 ★", ""},
+      {"·", ""},
+      {"<script>alert(\"x\")</script> & 'Tost' · 3,9", "<script>alert(\"x\")</script> & 'Tost'"},
+  };
+  for (const durum& d : durumlar) {
+    EXPECT_EQ(isim_temizle(d.etiket), d.isim) << d.etiket.value_or("(yok)");
+  }
+}
+
+TEST(TelefonTemizle, HerTelefonOnEkiSilinirVeKirpilir) {
+  struct durum {
+    const char* etiket;
+    const char* telefon;
+  };
+  const durum durumlar[] = {
+      {"Telefon: 0216 555 01 01", "0216 555 01 01"},
+      {"Telefon:0212", "0212"},
+      {"Telefon:", ""},
+      {"", ""},
+      {"Telefon: 0312 Telefon:111 22 33 Telefon:", "0312 111 22 33"},
+      {"\u00A0Telefon:\u202F0212 444\u00A0", "0212 444"},
+      {"Telefon: +90 (212) 444-22-33", "+90 (212) 444-22-33"},
+      {"0212 444 22 33", "0212 444 22 33"},
+      {"telefon: 0212", "telefon: 0212"},
+  };
+  for (const durum& d : durumlar) EXPECT_EQ(telefon_temizle(d.etiket), d.telefon) << d.etiket;
+}
+
+TEST(OnaySayfasi, YalnizSunucununBasinaBakilir) {
+  struct durum {
+    const char* adres;
+    const char* on_ek;
+    bool onay;
+  };
+  const durum durumlar[] = {
+      {"https://consent.google.com/ml?continue=https://www.google.com/maps", ONAY_SUNUCUSU_ON_EKI, true},
+      {"https://consent.google.com.tr/ml", ONAY_SUNUCUSU_ON_EKI, true},
+      {"https://kisi@consent.google.de:443/save", ONAY_SUNUCUSU_ON_EKI, true},
+      {"https://www.google.com/maps/search/a?hl=tr", ONAY_SUNUCUSU_ON_EKI, false},
+      {"https://www.google.com/maps?q=consent.google.com", ONAY_SUNUCUSU_ON_EKI, false},
+      {"https://notconsent.google.com/", ONAY_SUNUCUSU_ON_EKI, false},
+      {"about:blank", ONAY_SUNUCUSU_ON_EKI, false},
+      {"http://consent.localhost:8080/ml", "consent.localhost", true},
+      {"http://127.0.0.1:8080/ml", "consent.localhost", false},
+      {"https://consent.google.com/ml", "", false},
+  };
+  for (const durum& d : durumlar) EXPECT_EQ(onay_sayfasi_mi(d.adres, d.on_ek), d.onay) << d.adres;
+}
+
+// ---------------------------------------------------------------------------
+// Where the browser is looked for.
+
+// A fresh directory that is removed with everything in it.
+class gecici_klasor {
+ public:
+  gecici_klasor() {
+    std::string sablon = (fs::temp_directory_path() / "scraper_test.XXXXXX").string();
+    if (::mkdtemp(sablon.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    yol_ = sablon;
+  }
+  ~gecici_klasor() { fs::remove_all(yol_); }
+  const fs::path& yol() const { return yol_; }
+
+ private:
+  fs::path yol_;
+};
+
+// Sets PATH for the life of the object.
+class path_degiskeni {
+ public:
+  explicit path_degiskeni(const std::string& deger) {
+    if (const char* eski = std::getenv("PATH")) eski_ = eski;
+    ::setenv("PATH", deger.c_str(), 1);
+  }
+  ~path_degiskeni() {
+    if (eski_) {
+      ::setenv("PATH", eski_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+
+ private:
+  std::optional<std::string> eski_;
+};
+
+void dosya_yap(const fs::path& yol, fs::perms izinler) {
+  fs::create_directories(yol.parent_path());
+  std::ofstream(yol) << "#!/bin/sh\n";
+  fs::permissions(yol, izinler);
+}
+
+constexpr fs::perms CALISTIRILABILIR = fs::perms::owner_all | fs::perms::group_read;
+constexpr fs::perms CALISTIRILAMAZ = fs::perms::owner_read | fs::perms::owner_write;
+
+TEST(TarayiciBul, PaketOnceSonraPathSirasiylaSonundaPaketYolu) {
+  gecici_klasor k;
+  const fs::path kaynak = k.yol() / "kaynak";
+  const fs::path paket = kaynak / "chrome-linux64" / "chrome";
+  const fs::path bir = k.yol() / "bir", iki = k.yol() / "iki";
+  fs::create_directories(kaynak);
+  dosya_yap(bir / "chromium", CALISTIRILAMAZ);
+  dosya_yap(bir / "google-chrome", CALISTIRILABILIR);
+  dosya_yap(iki / "chromium-browser", CALISTIRILABILIR);
+
+  {
+    // chromium is not executable; chromium-browser comes before
+    // google-chrome whatever the order of the directories.
+    path_degiskeni p(bir.string() + "::" + iki.string());
+    EXPECT_EQ(tarayici_bul(kaynak), iki / "chromium-browser");
+    dosya_yap(paket, CALISTIRILABILIR);
+    EXPECT_EQ(tarayici_bul(kaynak), paket);
+    fs::remove(paket);
+  }
+  {
+    path_degiskeni p((k.yol() / "bos").string());
+    EXPECT_EQ(tarayici_bul(kaynak), paket);
+  }
+  {
+    // A relative PATH entry still gives a full path.
+    const fs::path eski = fs::current_path();
+    fs::current_path(k.yol());
+    path_degiskeni p("iki");
+    EXPECT_EQ(tarayici_bul(kaynak), iki / "chromium-browser");
+    fs::current_path(eski);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Searches in a real Chromium against the stand-in site.
+
+// Standard output (file descriptor 1, where platform::satir_yaz writes)
+// diverted into a file until bitir().
+class konsol_yakalayici {
+ public:
+  konsol_yakalayici() {
+    std::fflush(stdout);
+    dosya_ = std::tmpfile();
+    eski_ = ::dup(STDOUT_FILENO);
+    ::dup2(::fileno(dosya_), STDOUT_FILENO);
+  }
+  ~konsol_yakalayici() { geri_al(); }
+
+  std::vector<std::string> bitir() {
+    geri_al();
+    std::vector<std::string> satirlar;
+    std::rewind(dosya_);
+    char tampon[4096];
+    std::string satir;
+    while (std::fgets(tampon, sizeof tampon, dosya_)) {
+      satir += tampon;
+      if (!satir.empty() && satir.back() == '\n') {
+        satir.pop_back();
+        satirlar.push_back(satir);
+        satir.clear();
+      }
+    }
+    if (!satir.empty()) satirlar.push_back(satir);
+    return satirlar;
+  }
+
+ private:
+  void geri_al() {
+    if (eski_ < 0) return;
+    ::dup2(eski_, STDOUT_FILENO);
+    ::close(eski_);
+    eski_ = -1;
+  }
+  std::FILE* dosya_ = nullptr;
+  int eski_ = -1;
+};
+
+struct arama_sonucu {
+  std::vector<firma_kaydi> kayitlar;
+  std::vector<std::string> satirlar;
+};
+
+arama_sonucu ara(const std::string& sektor, const std::string& lokasyon,
+                 const tarama_ayarlari& ayarlar) {
+  konsol_yakalayici yakalayici;
+  arama_sonucu s;
+  s.kayitlar = google_maps_bot(sektor, lokasyon, ayarlar);
+  s.satirlar = yakalayici.bitir();
+  return s;
+}
+
+struct surec {
+  pid_t kimlik;
+  pid_t ebeveyn;
+  char durum;  // 'Z' for a zombie
+};
+
+std::vector<surec> tum_surecler() {
+  std::vector<surec> sonuc;
+  std::error_code ec;
+  for (const fs::directory_entry& g : fs::directory_iterator("/proc", ec)) {
+    const std::string ad = g.path().filename().string();
+    if (ad.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(g.path() / "stat");
+    std::string metin((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t kapanis = metin.rfind(')');  // the command name may hold anything
+    if (kapanis == std::string::npos) continue;
+    std::istringstream geri(metin.substr(kapanis + 1));
+    surec s{};
+    s.kimlik = std::stoi(ad);
+    geri >> s.durum >> s.ebeveyn;
+    if (geri) sonuc.push_back(s);
+  }
+  return sonuc;
+}
+
+// The live (not zombie) processes that descend from `kok`.
+std::vector<pid_t> torunlar(pid_t kok) {
+  std::vector<surec> hepsi = tum_surecler();
+  std::vector<pid_t> sonuc;
+  std::set<pid_t> kuyruk = {kok};
+  while (!kuyruk.empty()) {
+    pid_t ust = *kuyruk.begin();
+    kuyruk.erase(kuyruk.begin());
+    for (const surec& s : hepsi) {
+      if (s.ebeveyn == ust && s.durum != 'Z') {
+        sonuc.push_back(s.kimlik);
+        kuyruk.insert(s.kimlik);
+      }
+    }
+  }
+  return sonuc;
+}
+
+// Our own children, zombies included: a zombie is a child nobody reaped.
+std::vector<pid_t> cocuklar() {
+  std::vector<pid_t> sonuc;
+  for (const surec& s : tum_surecler()) {
+    if (s.ebeveyn == ::getpid()) sonuc.push_back(s.kimlik);
+  }
+  return sonuc;
+}
+
+std::string profil_klasoru(pid_t kimlik) {
+  std::ifstream dosya("/proc/" + std::to_string(kimlik) + "/cmdline");
+  std::string arguman;
+  const std::string ON_EK = "--user-data-dir=";
+  while (std::getline(dosya, arguman, '\0')) {
+    if (arguman.rfind(ON_EK, 0) == 0) return arguman.substr(ON_EK.size());
+  }
+  return {};
+}
+
+// Watches, while a test runs, which processes descend from the test and
+// which profile directories they use, so that the end of the test can tell
+// whether any of them outlived the search.
+class surec_gozcusu {
+ public:
+  surec_gozcusu() : is_([this] { calis(); }) {}
+  ~surec_gozcusu() { durdur(); }
+
+  void durdur() {
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      bitti_ = true;
+    }
+    uyandir_.notify_all();
+    if (is_.joinable()) is_.join();
+  }
+  std::set<pid_t> gorulenler() const { return gorulen_; }
+  std::set<fs::path> profiller() const { return profiller_; }
+
+ private:
+  void calis() {
+    std::unique_lock<std::mutex> k(kilit_);
+    while (!bitti_) {
+      for (pid_t p : torunlar(::getpid())) {
+        gorulen_.insert(p);
+        std::string profil = profil_klasoru(p);
+        if (!profil.empty()) profiller_.insert(profil);
+      }
+      uyandir_.wait_for(k, milliseconds(25));
+    }
+  }
+  std::mutex kilit_;
+  std::condition_variable uyandir_;
+  bool bitti_ = false;
+  std::set<pid_t> gorulen_;
+  std::set<fs::path> profiller_;
+  std::thread is_;
+};
+
+bool canli_mi(pid_t p) {
+  for (const surec& s : tum_surecler()) {
+    if (s.kimlik == p) return s.durum != 'Z';
+  }
+  return false;
+}
+
+class TaramaTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    gozcu_.durdur();
+    // The search has returned: Chromium must be gone and reaped already.
+    EXPECT_EQ(cocuklar(), std::vector<pid_t>{});
+    // Its own helpers end by themselves once it is gone; give them a moment.
+    std::set<pid_t> kalanlar = gozcu_.gorulenler();
+    for (int i = 0; i < 100 && !kalanlar.empty(); ++i) {
+      std::erase_if(kalanlar, [](pid_t p) { return !canli_mi(p); });
+      if (!kalanlar.empty()) std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_EQ(kalanlar, std::set<pid_t>{});
+    for (const fs::path& profil : gozcu_.profiller()) {
+      EXPECT_FALSE(fs::exists(profil)) << profil;
+    }
+  }
+
+  tarama_ayarlari kisa_ayarlar() const {
+    tarama_ayarlari a;
+    a.site_adresi = site_.adres();
+    a.tarayici_yolu = CHROMIUM;
+    a.ilk_bekleme = milliseconds(1500);
+    a.tiklama_beklemesi = milliseconds(500);
+    a.gezinme_zaman_asimi = milliseconds(20000);
+    a.onay_sunucusu_on_eki = "consent.localhost";
+    return a;
+  }
+
+  std::vector<std::string> yer_satirlari(const std::string& sorgu) const {
+    return {std::string("DEBUG: Tarayıcı aranıyor: ") + CHROMIUM,
+            "DEBUG: TARAYICI BULUNDU! Bot başlatılıyor...",
+            "Bot: " + sorgu + " için tarama başlatıldı..."};
+  }
+
+  std::vector<std::string> kayit(const std::string& isim, const std::string& telefon,
+                                 const std::string& yol) const {
+    return {isim, "-", telefon, "-", "Potansiyel", site_.adres() + yol + "?entry=ttu"};
+  }
+
+  // Made first and checked last, so that it sees every process of the test.
+  surec_gozcusu gozcu_;
+  deneme_sitesi site_;
+};
+
+TEST_F(TaramaTest, SonucSayfasiAlanAlanOkunur) {
+  arama_sonucu s = ara("kuaför", "liste", kisa_ayarlar());
+
+  const std::vector<std::vector<std::string>> beklenen = {
+      kayit("Kuaför Ali", "0216 555 01 01", "/maps/place/Kuafor+Ali/@40.99,29.02,17z"),
+      kayit("Berber Mehmet", "0212 444 22 33", "/maps/place/Berber+Mehmet/@41.00,29.03,17z"),
+      kayit("İsimsiz", "0232 111 11 11", "/maps/place/Etiketsiz/@41.01,29.04,17z"),
+      kayit("İsimsiz", "-", "/maps/place/Bos+Etiket/@41.02,29.05,17z"),
+      kayit("", "0312 000 00 06", "/maps/place/Bosluklar/@41.03,29.06,17z"),
+      kayit("", "-", "/maps/place/Nokta/@41.04,29.07,17z"),
+      kayit("<script>alert(\"x\")</script> Büfe & 'Tost'", "0312 111 22 33",
+            "/maps/place/Betik/@41.05,29.08,17z"),
+      kayit("Pastane à", "", "/maps/place/Pastane/@41.06,29.09,17z"),
+      // The hidden and the covered listing cannot be clicked: no record.
+      kayit("Tuhafiye Nur", "-", "/maps/place/Tuhafiye+Nur/@41.09,29.12,17z"),
+      kayit("Dükkan 13", "0212 000 00 13", "/maps/place/Dukkan+13/@41.0,29.0,17z"),
+      kayit("Dükkan 14", "0212 000 00 14", "/maps/place/Dukkan+14/@41.0,29.0,17z"),
+      kayit("Dükkan 15", "0212 000 00 15", "/maps/place/Dukkan+15/@41.0,29.0,17z"),
+      kayit("Dükkan 16", "0212 000 00 16", "/maps/place/Dukkan+16/@41.0,29.0,17z"),
+      // Dükkan 17 to 19 lie beyond the first 15 distinct links.
+  };
+  EXPECT_EQ(alanlar(s.kayitlar), beklenen);
+
+  // Every link counts, duplicates included; the directions link is none.
+  std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
+  satirlar.push_back("DEBUG: 20 işletme tespit edildi.");
+  for (const auto& k : beklenen) satirlar.push_back("Başarıyla Çekildi: " + k[0]);
+  EXPECT_EQ(s.satirlar, satirlar);
+
+  const std::vector<std::string> istekler = site_.istekler();
+  EXPECT_EQ(std::count(istekler.begin(), istekler.end(),
+                       "GET /maps/search/liste%20kuaf%C3%B6r?hl=tr"),
+            1);
+}
+
+TEST_F(TaramaTest, IlkBeklemeOlmadanSonradanGelenIlanlarGorulmez) {
+  tarama_ayarlari a = kisa_ayarlar();
+  a.ilk_bekleme = milliseconds(0);
+  arama_sonucu s = ara("kuaför", "liste", a);
+
+  EXPECT_EQ(s.kayitlar.size(), 0u);
+  std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
+  satirlar.push_back("DEBUG: 0 işletme tespit edildi.");
+  EXPECT_EQ(s.satirlar, satirlar);
+}
+
+TEST_F(TaramaTest, YerlesikBeklemelerleYavasSayfaTamOkunur) {
+  // The listings come 2.5 s after the load and the details 1 s after a
+  // click: only the built-in 4 s and 2 s pauses find them. The browser is
+  // found where the program finds it.
+  tarama_ayarlari a;
+  a.site_adresi = site_.adres();
+  arama_sonucu s = ara("eczane", "kisa", a);
+
+  EXPECT_EQ(alanlar(s.kayitlar),
+            (std::vector<std::vector<std::string>>{
+                kayit("İşletme 01", "0216 000 00 01", "/maps/place/Isletme+01/@41.0,29.0,17z"),
+                kayit("İşletme 02", "0216 000 00 02", "/maps/place/Isletme+02/@41.0,29.0,17z"),
+                kayit("İşletme 03", "0216 000 00 03", "/maps/place/Isletme+03/@41.0,29.0,17z"),
+            }));
+  ASSERT_FALSE(s.satirlar.empty());
+  EXPECT_EQ(s.satirlar[0],
+            "DEBUG: Tarayıcı aranıyor: " + tarayici_bul(platform::kaynak_klasoru()).string());
+  EXPECT_EQ(s.satirlar.back(), "Başarıyla Çekildi: İşletme 03");
+}
+
+// A port on loopback that is bound but never listens: connecting to it is
+// refused at once, and no other program can take it meanwhile.
+class kapali_port {
+ public:
+  kapali_port() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t uzunluk = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &uzunluk) != 0) {
+      throw std::runtime_error("kapalı port alınamadı");
+    }
+    port_ = ntohs(a.sin_port);
+  }
+  ~kapali_port() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(TaramaTest, AramaBasarisizOlursaKritikHataVeBosListe) {
+  kapali_port kapali;
+  gecici_klasor bos_path;
+  const std::string paket_yolu =
+      (platform::kaynak_klasoru() / "chrome-linux64" / "chrome").string();
+  struct durum {
+    const char* ad;
+    std::function<void(tarama_ayarlari&)> ayarla;
+    std::optional<std::string> path;  // PATH during the search
+    std::vector<std::string> satirlar;  // all lines but the last
+    std::string hata;                   // what the last line contains
+  };
+  const durum durumlar[] = {
+      {"yürütülebilir yok", [](tarama_ayarlari& a) { a.tarayici_yolu = "/yok/chrome"; },
+       std::nullopt,
+       {"DEBUG: Tarayıcı aranıyor: /yok/chrome", "HATA: Tarayıcı yok! Aranan yer: /yok/chrome"},
+       "KRİTİK HATA: Tarayıcı dosyaları paket içinde bulunamadı!"},
+      {"kurulu tarayıcı yok", [](tarama_ayarlari& a) { a.tarayici_yolu.clear(); },
+       bos_path.yol().string(),
+       {"DEBUG: Tarayıcı aranıyor: " + paket_yolu, "HATA: Tarayıcı yok! Aranan yer: " + paket_yolu},
+       "KRİTİK HATA: Tarayıcı dosyaları paket içinde bulunamadı!"},
+      {"yükleme bitmiyor",
+       [this](tarama_ayarlari& a) {
+         a.site_adresi = site_.adres() + "/asili";
+         a.gezinme_zaman_asimi = milliseconds(1500);
+       },
+       std::nullopt, yer_satirlari("liste kuaför"), "KRİTİK HATA: "},
+      {"bağlantı reddedildi",
+       [&](tarama_ayarlari& a) {
+         a.site_adresi = "http://127.0.0.1:" + std::to_string(kapali.port());
+       },
+       std::nullopt, yer_satirlari("liste kuaför"), "ERR_CONNECTION_REFUSED"},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    tarama_ayarlari a = kisa_ayarlar();
+    d.ayarla(a);
+    std::optional<path_degiskeni> p;
+    if (d.path) p.emplace(*d.path);
+    arama_sonucu s = ara("kuaför", "liste", a);
+    EXPECT_EQ(s.kayitlar.size(), 0u);
+    ASSERT_EQ(s.satirlar.size(), d.satirlar.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(s.satirlar.begin(), s.satirlar.end() - 1), d.satirlar);
+    EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar.back();
+    EXPECT_NE(s.satirlar.back().find(d.hata), std::string::npos) << s.satirlar.back();
+  }
+}
+
+// Chromium killed from another thread while the search waits at a stage.
+class OlenTarayiciTest : public TaramaTest,
+                         public ::testing::WithParamInterface<tarama_asamasi> {};
+
+TEST_P(OlenTarayiciTest, ToplananlarDusurulurSurecKalmaz) {
+  std::mutex kilit;
+  std::condition_variable degisti;
+  bool istendi = false, olduruldu = false;
+  std::thread katil([&] {
+    std::unique_lock<std::mutex> k(kilit);
+    degisti.wait(k, [&] { return istendi; });
+    for (pid_t p : cocuklar()) ::kill(p, SIGKILL);
+    olduruldu = true;
+    degisti.notify_all();
+  });
+
+  tarama_ayarlari a = kisa_ayarlar();
+  a.asama_bildirimi = [&](tarama_asamasi asama) {
+    std::unique_lock<std::mutex> k(kilit);
+    if (asama != GetParam() || istendi) return;
+    istendi = true;
+    degisti.notify_all();
+    degisti.wait(k, [&] { return olduruldu; });
+  };
+  arama_sonucu s = ara("kuaför", "liste", a);
+  {
+    // A search that failed before the stage still lets the thread end.
+    std::lock_guard<std::mutex> k(kilit);
+    istendi = true;
+    degisti.notify_all();
+  }
+  katil.join();
+
+  EXPECT_EQ(s.kayitlar.size(), 0u);
+  ASSERT_FALSE(s.satirlar.empty());
+  EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar.back();
+  if (GetParam() == tarama_asamasi::ilan_bitti) {
+    // The one record made before the kill is dropped with the rest.
+    EXPECT_EQ(s.satirlar.end()[-2], "Başarıyla Çekildi: Kuaför Ali");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Asamalar, OlenTarayiciTest,
+                         ::testing::Values(tarama_asamasi::sayfa_yuklendi,
+                                           tarama_asamasi::ilan_bitti),
+                         [](const auto& bilgi) {
+                           return bilgi.param == tarama_asamasi::sayfa_yuklendi
+                                      ? std::string("SayfaYuklendi")
+                                      : std::string("IlkIlandanSonra");
+                         });
+
+// The consent stand-in on consent.localhost, and what its answer must post.
+struct onay_durumu {
+  const char* tur;
+  const char* gonderilen;
+};
+
+void PrintTo(const onay_durumu& d, std::ostream* os) { *os << d.tur; }
+
+class OnayTest : public TaramaTest, public ::testing::WithParamInterface<onay_durumu> {};
+
+TEST_P(OnayTest, BirKezYanitlanirAramaSurer) {
+  tarama_ayarlari a = kisa_ayarlar();
+  a.site_adresi = site_.adres() + "/onay-" + GetParam().tur;
+  a.ilk_bekleme = milliseconds(500);
+  a.tiklama_beklemesi = milliseconds(0);
+  arama_sonucu s = ara("fırın", "onbes", a);
+
+  ASSERT_EQ(s.kayitlar.size(), 15u);
+  EXPECT_EQ(alanlar(s.kayitlar.back()),
+            kayit("İşletme 15", "0216 000 00 15", "/maps/place/Isletme+15/@41.0,29.0,17z"));
+  const std::vector<std::string> yanitlar = site_.onay_yanitlari();
+  ASSERT_EQ(yanitlar.size(), 1u);
+  EXPECT_NE(yanitlar[0].find(GetParam().gonderilen), std::string::npos) << yanitlar[0];
+  // The consent page answered, the result page is loaded once, not again.
+  const std::vector<std::string> istekler = site_.istekler();
+  EXPECT_EQ(std::count(istekler.begin(), istekler.end(), "GET /maps/search/onbes%20f%C4%B1r%C4%B1n?hl=tr"),
+            1);
+  EXPECT_EQ(s.satirlar.size(), 3u + 1 + 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sayfalar, OnayTest,
+                         ::testing::Values(onay_durumu{"ret", "secim=ret"},
+                                           onay_durumu{"etiket", "secim=ret"},
+                                           onay_durumu{"ilk", "secim=birinci&dugme=ilk"}),
+                         [](const auto& bilgi) { return std::string(bilgi.param.tur); });
+
+TEST_F(TaramaTest, EsZamanliAramalarBirbirineKarismaz) {
+  tarama_ayarlari a = kisa_ayarlar();
+  a.ilk_bekleme = milliseconds(0);
+  a.tiklama_beklemesi = milliseconds(0);
+  std::vector<firma_kaydi> birinci, ikinci;
+  {
+    konsol_yakalayici sessiz;
+    std::thread t([&] { birinci = google_maps_bot("fırın", "onbes", a); });
+    ikinci = google_maps_bot("fırın", "onbes", a);
+    t.join();
+  }
+  ASSERT_EQ(birinci.size(), 15u);
+  for (size_t i = 0; i < birinci.size(); ++i) {
+    const std::string iki = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
+    EXPECT_EQ(alanlar(birinci[i]),
+              kayit("İşletme " + iki, "0216 000 00 " + iki,
+                    "/maps/place/Isletme+" + iki + "/@41.0,29.0,17z"));
+  }
+  EXPECT_EQ(alanlar(ikinci), alanlar(birinci));
+}
+
+}  // namespace
+}  // namespace scraper

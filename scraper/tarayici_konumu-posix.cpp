@@ -1,0 +1,51 @@
+// Where a search finds Chromium on Linux: the packaged build beside the
+// program when it is installed, otherwise the distribution's own.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "scraper/scraper.hpp"
+
+namespace scraper {
+namespace {
+
+// The names a system-wide Chromium goes by, in order of preference.
+const char* const SISTEM_TARAYICILARI[] = {"chromium", "chromium-browser", "google-chrome"};
+
+// The full path of the first executable file `ad` in the PATH directories.
+std::optional<std::filesystem::path> yolda_ara(std::string_view ad) {
+  const char* yol_degiskeni = std::getenv("PATH");
+  if (yol_degiskeni == nullptr) return std::nullopt;
+  std::string_view kalan = yol_degiskeni;
+  while (!kalan.empty()) {
+    size_t son = kalan.find(':');
+    std::string_view klasor = kalan.substr(0, son);
+    kalan = son == std::string_view::npos ? std::string_view() : kalan.substr(son + 1);
+    // An empty entry means the current directory, which is nowhere a
+    // desktop program should pick up a browser from.
+    if (klasor.empty()) continue;
+    std::error_code ec;
+    std::filesystem::path aday = std::filesystem::absolute(std::filesystem::path(klasor) / ad, ec);
+    if (ec) continue;
+    if (std::filesystem::is_regular_file(aday, ec) && ::access(aday.c_str(), X_OK) == 0) {
+      return aday;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru) {
+  const std::filesystem::path paket = kaynak_klasoru / "chrome-linux64" / "chrome";
+  std::error_code ec;
+  if (std::filesystem::exists(paket, ec)) return paket;
+  for (const char* ad : SISTEM_TARAYICILARI) {
+    if (std::optional<std::filesystem::path> bulunan = yolda_ara(ad)) return *bulunan;
+  }
+  return paket;
+}
+
+}  // namespace scraper
