@@ -222,6 +222,13 @@ TEST(Program, StartsServesSearchesAndClosesFromThePage) {
   ASSERT_TRUE(arama);
   EXPECT_EQ(arama->status, 200);
   EXPECT_THAT(arama->body, HasSubstr("Tek Kullanımlık Havlu"));
+  // The search reached the finder; on this closed network Google cannot be
+  // reached, which the finder reports and survives.
+  const std::string& konsol = p.ciktiyi_bekle("KRİTİK HATA: ");
+  EXPECT_THAT(konsol, HasSubstr("\nDEBUG: Tarayıcı aranıyor: "));
+  EXPECT_THAT(konsol, HasSubstr("\nBot: Kadıköy kuaför için tarama başlatıldı...\n"));
+  EXPECT_THAT(konsol, HasSubstr("\nKRİTİK HATA: "));
+  EXPECT_THAT(konsol, Not(HasSubstr("Bot Hatası")));
 
   auto bas = c.Head("/programi_kapat");
   ASSERT_TRUE(bas);
