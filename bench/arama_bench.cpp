@@ -1,7 +1,7 @@
 // How long one search takes beyond its fixed pauses: 15 listings on the
 // stand-in site, both pauses zero, run N times (argument, default 5). Prints
 // one line per figure: the median search and the median share of launching
-// Chromium, of loading the result page and of one listing.
+// Chromium, of loading the result page, of one listing and of closing.
 //
 //   arama_bench [N]
 
@@ -27,7 +27,9 @@ constexpr int VARSAYILAN_TUR = 5;
 constexpr size_t ILAN_SAYISI = 15;
 
 struct olcum {
-  double toplam = 0, acilis = 0, gezinme = 0, ilan = 0;  // ms; ilan: one listing
+  // ms; ilan: one listing; kapanis: closing the browser and stopping the
+  // driver, with what little the scraper does itself.
+  double toplam = 0, acilis = 0, gezinme = 0, ilan = 0, kapanis = 0;
 };
 
 double ms(saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -38,11 +40,11 @@ double medyan(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// "<ad>: medyan <ms> ms, aramanın %<pay>'i" for one stage.
+// "<ad>: medyan <ms> ms (%<share of the search>)" for one stage.
 void asama_satiri(const std::string& ad, const std::vector<double>& sureler,
                   const std::vector<double>& paylar) {
   char tampon[128];
-  std::snprintf(tampon, sizeof tampon, ": medyan %.1f ms, aramanın %%%.1f'i", medyan(sureler),
+  std::snprintf(tampon, sizeof tampon, ": medyan %.1f ms (%%%.1f)", medyan(sureler),
                 medyan(paylar));
   platform::satir_yaz(ad + tampon);
 }
@@ -75,6 +77,7 @@ bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
   o.acilis = ms(acildi - basla);
   o.gezinme = ms(yuklendi - acildi);
   o.ilan = ms(son_ilan - yuklendi) / ILAN_SAYISI;
+  o.kapanis = ms(bitti - son_ilan);
   return true;
 }
 
@@ -92,7 +95,8 @@ int main(int argc, char** argv) {
   ayarlar.ilk_bekleme = std::chrono::milliseconds(0);
   ayarlar.tiklama_beklemesi = std::chrono::milliseconds(0);
 
-  std::vector<double> toplam, acilis, gezinme, ilan, acilis_payi, gezinme_payi, ilan_payi;
+  std::vector<double> toplam, acilis, gezinme, ilan, kapanis;
+  std::vector<double> acilis_payi, gezinme_payi, ilan_payi, kapanis_payi;
   for (int i = 0; i < tur; ++i) {
     olcum o;
     if (!bir_arama(ayarlar, o)) {
@@ -106,6 +110,8 @@ int main(int argc, char** argv) {
     acilis_payi.push_back(o.acilis / o.toplam * 100);
     gezinme_payi.push_back(o.gezinme / o.toplam * 100);
     ilan_payi.push_back(o.ilan / o.toplam * 100);
+    kapanis.push_back(o.kapanis);
+    kapanis_payi.push_back(o.kapanis / o.toplam * 100);
   }
   char tampon[128];
   std::snprintf(tampon, sizeof tampon, "arama (%d tur, 15 ilan, beklemesiz): medyan %.1f ms", tur,
@@ -114,5 +120,6 @@ int main(int argc, char** argv) {
   asama_satiri("Chromium açılışı", acilis, acilis_payi);
   asama_satiri("sonuç sayfası yüklemesi", gezinme, gezinme_payi);
   asama_satiri("ilan başına", ilan, ilan_payi);
+  asama_satiri("kapanış", kapanis, kapanis_payi);
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "scraper/scraper.hpp"
 
-#include <cstdint>
 #include <exception>
 #include <set>
 #include <system_error>

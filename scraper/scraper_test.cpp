@@ -1,5 +1,6 @@
 #include "scraper/scraper.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -21,6 +21,10 @@
 #include "scraper/deneme_sitesi.hpp"
 
 namespace scraper {
+
+// Beside the enum, where GoogleTest looks for it.
+void PrintTo(tarama_asamasi a, std::ostream* os) { *os << "asama " << static_cast<int>(a); }
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -271,6 +275,18 @@ arama_sonucu ara(const std::string& sektor, const std::string& lokasyon,
   return s;
 }
 
+// A file under /proc; empty when the process has gone meanwhile.
+std::string proc_oku(const std::string& yol) {
+  std::string icerik;
+  int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return icerik;
+  char tampon[4096];
+  ssize_t n;
+  while ((n = ::read(fd, tampon, sizeof tampon)) > 0) icerik.append(tampon, static_cast<size_t>(n));
+  ::close(fd);
+  return icerik;
+}
+
 struct surec {
   pid_t kimlik;
   pid_t ebeveyn;
@@ -280,11 +296,11 @@ struct surec {
 std::vector<surec> tum_surecler() {
   std::vector<surec> sonuc;
   std::error_code ec;
-  for (const fs::directory_entry& g : fs::directory_iterator("/proc", ec)) {
-    const std::string ad = g.path().filename().string();
+  // Processes come and go while the directory is read; errors just end it.
+  for (fs::directory_iterator g("/proc", ec), son; !ec && g != son; g.increment(ec)) {
+    const std::string ad = g->path().filename().string();
     if (ad.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(g.path() / "stat");
-    std::string metin((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string metin = proc_oku(g->path() / "stat");
     size_t kapanis = metin.rfind(')');  // the command name may hold anything
     if (kapanis == std::string::npos) continue;
     std::istringstream geri(metin.substr(kapanis + 1));
@@ -324,7 +340,7 @@ std::vector<pid_t> cocuklar() {
 }
 
 std::string profil_klasoru(pid_t kimlik) {
-  std::ifstream dosya("/proc/" + std::to_string(kimlik) + "/cmdline");
+  std::istringstream dosya(proc_oku("/proc/" + std::to_string(kimlik) + "/cmdline"));
   std::string arguman;
   const std::string ON_EK = "--user-data-dir=";
   while (std::getline(dosya, arguman, '\0')) {
