@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/surum_kontrolu.hpp"
 #include "platform/hata.hpp"
 #include "platform/konsol.hpp"
 #include "platform/surec.hpp"
@@ -259,7 +260,9 @@ void kur() {
 
 void baslat() {
   if (uygulama == nullptr) throw platform::hata("Web uygulaması kurulmadan başlatılamaz.");
-  // (the update checker starts here)
+  // The checker lives as long as the process and is never joined: the
+  // process ends without waiting for it.
+  std::thread([] { surum_kontrolu(); }).detach();
   std::thread([] {
     std::this_thread::sleep_for(TARAYICI_GECIKMESI);
     tarayiciyi_ac();
