@@ -45,7 +45,7 @@ std::vector<std::vector<std::string>> alanlar(const std::vector<firma_kaydi>& ka
 // ---------------------------------------------------------------------------
 // The search address and the cleaning of what the page shows.
 
-TEST(AramaAdresi, YalnizAyrilmamisBaytlarOlduguGibiKalir) {
+TEST(scraper_arama_adresi, yalniz_ayrilmamis_baytlar_oldugu_gibi_kalir) {
   struct durum {
     const char* sektor;
     const char* lokasyon;
@@ -69,7 +69,7 @@ TEST(AramaAdresi, YalnizAyrilmamisBaytlarOlduguGibiKalir) {
             "http://127.0.0.1:8080/onay-ret/maps/search/Ankara%20eczane?hl=tr");
 }
 
-TEST(IsimTemizle, OrtaNoktadanOncesiKodNoktasiKodNoktasiKirpilir) {
+TEST(scraper_temizleme, isim_orta_noktadan_oncesi_kod_noktasiyla_kirpilir) {
   struct durum {
     std::optional<std::string> etiket;
     const char* isim;
@@ -98,7 +98,7 @@ TEST(IsimTemizle, OrtaNoktadanOncesiKodNoktasiKodNoktasiKirpilir) {
   }
 }
 
-TEST(TelefonTemizle, HerTelefonOnEkiSilinirVeKirpilir) {
+TEST(scraper_temizleme, telefon_her_on_eki_silinir_ve_kirpilir) {
   struct durum {
     const char* etiket;
     const char* telefon;
@@ -117,7 +117,7 @@ TEST(TelefonTemizle, HerTelefonOnEkiSilinirVeKirpilir) {
   for (const durum& d : durumlar) EXPECT_EQ(telefon_temizle(d.etiket), d.telefon) << d.etiket;
 }
 
-TEST(OnaySayfasi, YalnizSunucununBasinaBakilir) {
+TEST(scraper_onay_sayfasi, yalniz_sunucunun_basina_bakilir) {
   struct durum {
     const char* adres;
     const char* on_ek;
@@ -184,7 +184,7 @@ void dosya_yap(const fs::path& yol, fs::perms izinler) {
 constexpr fs::perms CALISTIRILABILIR = fs::perms::owner_all | fs::perms::group_read;
 constexpr fs::perms CALISTIRILAMAZ = fs::perms::owner_read | fs::perms::owner_write;
 
-TEST(TarayiciBul, PaketOnceSonraPathSirasiylaSonundaPaketYolu) {
+TEST(scraper_tarayici_bul, paket_once_sonra_path_sirasiyla_sonunda_paket_yolu) {
   gecici_klasor k;
   const fs::path kaynak = k.yol() / "kaynak";
   const fs::path paket = kaynak / "chrome-linux64" / "chrome";
@@ -395,7 +395,7 @@ bool canli_mi(pid_t p) {
   return false;
 }
 
-class TaramaTest : public ::testing::Test {
+class scraper_tarama : public ::testing::Test {
  protected:
   void TearDown() override {
     gozcu_.durdur();
@@ -440,7 +440,7 @@ class TaramaTest : public ::testing::Test {
   deneme_sitesi site_;
 };
 
-TEST_F(TaramaTest, SonucSayfasiAlanAlanOkunur) {
+TEST_F(scraper_tarama, sonuc_sayfasi_alan_alan_okunur) {
   arama_sonucu s = ara("kuaför", "liste", kisa_ayarlar());
 
   const std::vector<std::vector<std::string>> beklenen = {
@@ -475,7 +475,7 @@ TEST_F(TaramaTest, SonucSayfasiAlanAlanOkunur) {
             1);
 }
 
-TEST_F(TaramaTest, IlkBeklemeOlmadanSonradanGelenIlanlarGorulmez) {
+TEST_F(scraper_tarama, ilk_bekleme_olmadan_sonradan_gelen_ilanlar_gorulmez) {
   tarama_ayarlari a = kisa_ayarlar();
   a.ilk_bekleme = milliseconds(0);
   arama_sonucu s = ara("kuaför", "liste", a);
@@ -486,7 +486,7 @@ TEST_F(TaramaTest, IlkBeklemeOlmadanSonradanGelenIlanlarGorulmez) {
   EXPECT_EQ(s.satirlar, satirlar);
 }
 
-TEST_F(TaramaTest, YerlesikBeklemelerleYavasSayfaTamOkunur) {
+TEST_F(scraper_tarama, yerlesik_beklemelerle_yavas_sayfa_tam_okunur) {
   // The listings come 2.5 s after the load and the details 1 s after a
   // click: only the built-in 4 s and 2 s pauses find them. The browser is
   // found where the program finds it.
@@ -530,7 +530,7 @@ class kapali_port {
   int port_ = 0;
 };
 
-TEST_F(TaramaTest, AramaBasarisizOlursaKritikHataVeBosListe) {
+TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
   kapali_port kapali;
   gecici_klasor bos_path;
   const std::string paket_yolu =
@@ -579,10 +579,10 @@ TEST_F(TaramaTest, AramaBasarisizOlursaKritikHataVeBosListe) {
 }
 
 // Chromium killed from another thread while the search waits at a stage.
-class OlenTarayiciTest : public TaramaTest,
+class scraper_olen_tarayici : public scraper_tarama,
                          public ::testing::WithParamInterface<tarama_asamasi> {};
 
-TEST_P(OlenTarayiciTest, ToplananlarDusurulurSurecKalmaz) {
+TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
   std::mutex kilit;
   std::condition_variable degisti;
   bool istendi = false, olduruldu = false;
@@ -620,13 +620,13 @@ TEST_P(OlenTarayiciTest, ToplananlarDusurulurSurecKalmaz) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Asamalar, OlenTarayiciTest,
+INSTANTIATE_TEST_SUITE_P(asamalar, scraper_olen_tarayici,
                          ::testing::Values(tarama_asamasi::sayfa_yuklendi,
                                            tarama_asamasi::ilan_bitti),
                          [](const auto& bilgi) {
                            return bilgi.param == tarama_asamasi::sayfa_yuklendi
-                                      ? std::string("SayfaYuklendi")
-                                      : std::string("IlkIlandanSonra");
+                                      ? std::string("sayfa_yuklendi")
+                                      : std::string("ilk_ilandan_sonra");
                          });
 
 // The consent stand-in on consent.localhost, and what its answer must post.
@@ -637,9 +637,9 @@ struct onay_durumu {
 
 void PrintTo(const onay_durumu& d, std::ostream* os) { *os << d.tur; }
 
-class OnayTest : public TaramaTest, public ::testing::WithParamInterface<onay_durumu> {};
+class scraper_onay : public scraper_tarama, public ::testing::WithParamInterface<onay_durumu> {};
 
-TEST_P(OnayTest, BirKezYanitlanirAramaSurer) {
+TEST_P(scraper_onay, bir_kez_yanitlanir_arama_surer) {
   tarama_ayarlari a = kisa_ayarlar();
   a.site_adresi = site_.adres() + "/onay-" + GetParam().tur;
   a.ilk_bekleme = milliseconds(500);
@@ -659,13 +659,13 @@ TEST_P(OnayTest, BirKezYanitlanirAramaSurer) {
   EXPECT_EQ(s.satirlar.size(), 3u + 1 + 15);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sayfalar, OnayTest,
+INSTANTIATE_TEST_SUITE_P(sayfalar, scraper_onay,
                          ::testing::Values(onay_durumu{"ret", "secim=ret"},
                                            onay_durumu{"etiket", "secim=ret"},
                                            onay_durumu{"ilk", "secim=birinci&dugme=ilk"}),
                          [](const auto& bilgi) { return std::string(bilgi.param.tur); });
 
-TEST_F(TaramaTest, EsZamanliAramalarBirbirineKarismaz) {
+TEST_F(scraper_tarama, es_zamanli_aramalar_birbirine_karismaz) {
   tarama_ayarlari a = kisa_ayarlar();
   a.ilk_bekleme = milliseconds(0);
   a.tiklama_beklemesi = milliseconds(0);
