@@ -44,8 +44,7 @@ double medyan(std::vector<double> v) {
 void asama_satiri(const std::string& ad, const std::vector<double>& sureler,
                   const std::vector<double>& paylar) {
   char tampon[128];
-  std::snprintf(tampon, sizeof tampon, ": medyan %.1f ms (%%%.1f)", medyan(sureler),
-                medyan(paylar));
+  std::snprintf(tampon, sizeof tampon, ": medyan %.1f ms (%%%.1f)", medyan(sureler), medyan(paylar));
   platform::satir_yaz(ad + tampon);
 }
 
@@ -55,8 +54,12 @@ bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
   size_t ilanlar = 0;
   ayarlar.asama_bildirimi = [&](scraper::tarama_asamasi a) {
     switch (a) {
-      case scraper::tarama_asamasi::tarayici_acildi: acildi = saat::now(); break;
-      case scraper::tarama_asamasi::sayfa_yuklendi: yuklendi = saat::now(); break;
+      case scraper::tarama_asamasi::tarayici_acildi:
+        acildi = saat::now();
+        break;
+      case scraper::tarama_asamasi::sayfa_yuklendi:
+        yuklendi = saat::now();
+        break;
       case scraper::tarama_asamasi::ilan_bitti:
         son_ilan = saat::now();
         ++ilanlar;

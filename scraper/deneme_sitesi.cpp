@@ -69,8 +69,7 @@ deneme_sitesi::deneme_sitesi() : sunucu_(std::make_unique<httplib::Server>()) {
           // The raw target keeps the search text encoded as the finder sent it.
           std::string geri = adres() + istek.target.substr(istek.target.find("/maps/search/"));
           yanit.set_redirect("http://" + std::string(ONAY_SUNUCUSU) + ":" + std::to_string(port_) +
-                             "/ml?sayfa=" + istek.matches[1].str() +
-                             "&continue=" + yuzde_kodla(geri));
+                             "/ml?sayfa=" + istek.matches[1].str() + "&continue=" + yuzde_kodla(geri));
         });
   s.Get("/ml", [](const httplib::Request& istek, httplib::Response& yanit) {
     yanit.set_content(dosya_oku("onay-" + istek.get_param_value("sayfa") + ".html"),

@@ -43,8 +43,8 @@ std::string utf8(const std::filesystem::path& yol) {
 // Unicode White_Space, the no-break spaces included.
 bool bosluk_mu(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Decodes the code point whose encoding is exactly `s`, or gives U+FFFD when
@@ -118,8 +118,7 @@ void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_cloc
 
 // Loads the result page; a consent page in between is answered within what
 // is left of the same time-out.
-void sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres,
-                        const tarama_ayarlari& ayarlar) {
+void sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres, const tarama_ayarlari& ayarlar) {
   const steady_clock::time_point son = steady_clock::now() + ayarlar.gezinme_zaman_asimi;
   sayfa.git(adres, ayarlar.gezinme_zaman_asimi);
   if (onay_sayfasi_mi(sayfa.adres(), ayarlar.onay_sunucusu_on_eki)) {
@@ -128,8 +127,7 @@ void sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres,
 }
 
 // One listing element per distinct "href", first occurrence first.
-std::vector<tarayici::oge> tekillestir(tarayici::sayfa& sayfa,
-                                       const std::vector<tarayici::oge>& bulunan) {
+std::vector<tarayici::oge> tekillestir(tarayici::sayfa& sayfa, const std::vector<tarayici::oge>& bulunan) {
   std::set<std::string> gorulen;
   std::vector<tarayici::oge> tekil;
   for (const tarayici::oge& o : bulunan) {
@@ -170,9 +168,8 @@ void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_a
 // fails the whole search.
 std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu,
                               const std::string& arama_linki, const tarama_ayarlari& ayarlar) {
-  const std::filesystem::path yol = ayarlar.tarayici_yolu.empty()
-                                        ? tarayici_bul(platform::kaynak_klasoru())
-                                        : ayarlar.tarayici_yolu;
+  const std::filesystem::path yol =
+      ayarlar.tarayici_yolu.empty() ? tarayici_bul(platform::kaynak_klasoru()) : ayarlar.tarayici_yolu;
   platform::satir_yaz("DEBUG: Tarayıcı aranıyor: " + utf8(yol));
   std::error_code ec;
   if (!std::filesystem::exists(yol, ec)) {

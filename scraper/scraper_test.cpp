@@ -266,8 +266,7 @@ struct arama_sonucu {
   std::vector<std::string> satirlar;
 };
 
-arama_sonucu ara(const std::string& sektor, const std::string& lokasyon,
-                 const tarama_ayarlari& ayarlar) {
+arama_sonucu ara(const std::string& sektor, const std::string& lokasyon, const tarama_ayarlari& ayarlar) {
   konsol_yakalayici yakalayici;
   arama_sonucu s;
   s.kayitlar = google_maps_bot(sektor, lokasyon, ayarlar);
@@ -426,8 +425,7 @@ class scraper_tarama : public ::testing::Test {
 
   std::vector<std::string> yer_satirlari(const std::string& sorgu) const {
     return {std::string("DEBUG: Tarayıcı aranıyor: ") + CHROMIUM,
-            "DEBUG: TARAYICI BULUNDU! Bot başlatılıyor...",
-            "Bot: " + sorgu + " için tarama başlatıldı..."};
+            "DEBUG: TARAYICI BULUNDU! Bot başlatılıyor...", "Bot: " + sorgu + " için tarama başlatıldı..."};
   }
 
   std::vector<std::string> kayit(const std::string& isim, const std::string& telefon,
@@ -470,9 +468,7 @@ TEST_F(scraper_tarama, sonuc_sayfasi_alan_alan_okunur) {
   EXPECT_EQ(s.satirlar, satirlar);
 
   const std::vector<std::string> istekler = site_.istekler();
-  EXPECT_EQ(std::count(istekler.begin(), istekler.end(),
-                       "GET /maps/search/liste%20kuaf%C3%B6r?hl=tr"),
-            1);
+  EXPECT_EQ(std::count(istekler.begin(), istekler.end(), "GET /maps/search/liste%20kuaf%C3%B6r?hl=tr"), 1);
 }
 
 TEST_F(scraper_tarama, ilk_bekleme_olmadan_sonradan_gelen_ilanlar_gorulmez) {
@@ -501,8 +497,7 @@ TEST_F(scraper_tarama, yerlesik_beklemelerle_yavas_sayfa_tam_okunur) {
                 kayit("İşletme 03", "0216 000 00 03", "/maps/place/Isletme+03/@41.0,29.0,17z"),
             }));
   ASSERT_FALSE(s.satirlar.empty());
-  EXPECT_EQ(s.satirlar[0],
-            "DEBUG: Tarayıcı aranıyor: " + tarayici_bul(platform::kaynak_klasoru()).string());
+  EXPECT_EQ(s.satirlar[0], "DEBUG: Tarayıcı aranıyor: " + tarayici_bul(platform::kaynak_klasoru()).string());
   EXPECT_EQ(s.satirlar.back(), "Başarıyla Çekildi: İşletme 03");
 }
 
@@ -533,21 +528,22 @@ class kapali_port {
 TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
   kapali_port kapali;
   gecici_klasor bos_path;
-  const std::string paket_yolu =
-      (platform::kaynak_klasoru() / "chrome-linux64" / "chrome").string();
+  const std::string paket_yolu = (platform::kaynak_klasoru() / "chrome-linux64" / "chrome").string();
   struct durum {
     const char* ad;
     std::function<void(tarama_ayarlari&)> ayarla;
-    std::optional<std::string> path;  // PATH during the search
+    std::optional<std::string> path;    // PATH during the search
     std::vector<std::string> satirlar;  // all lines but the last
     std::string hata;                   // what the last line contains
   };
   const durum durumlar[] = {
-      {"yürütülebilir yok", [](tarama_ayarlari& a) { a.tarayici_yolu = "/yok/chrome"; },
+      {"yürütülebilir yok",
+       [](tarama_ayarlari& a) { a.tarayici_yolu = "/yok/chrome"; },
        std::nullopt,
        {"DEBUG: Tarayıcı aranıyor: /yok/chrome", "HATA: Tarayıcı yok! Aranan yer: /yok/chrome"},
        "KRİTİK HATA: Tarayıcı dosyaları paket içinde bulunamadı!"},
-      {"kurulu tarayıcı yok", [](tarama_ayarlari& a) { a.tarayici_yolu.clear(); },
+      {"kurulu tarayıcı yok",
+       [](tarama_ayarlari& a) { a.tarayici_yolu.clear(); },
        bos_path.yol().string(),
        {"DEBUG: Tarayıcı aranıyor: " + paket_yolu, "HATA: Tarayıcı yok! Aranan yer: " + paket_yolu},
        "KRİTİK HATA: Tarayıcı dosyaları paket içinde bulunamadı!"},
@@ -558,9 +554,7 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
        },
        std::nullopt, yer_satirlari("liste kuaför"), "KRİTİK HATA: "},
       {"bağlantı reddedildi",
-       [&](tarama_ayarlari& a) {
-         a.site_adresi = "http://127.0.0.1:" + std::to_string(kapali.port());
-       },
+       [&](tarama_ayarlari& a) { a.site_adresi = "http://127.0.0.1:" + std::to_string(kapali.port()); },
        std::nullopt, yer_satirlari("liste kuaför"), "ERR_CONNECTION_REFUSED"},
   };
   for (const durum& d : durumlar) {
@@ -579,8 +573,7 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
 }
 
 // Chromium killed from another thread while the search waits at a stage.
-class scraper_olen_tarayici : public scraper_tarama,
-                         public ::testing::WithParamInterface<tarama_asamasi> {};
+class scraper_olen_tarayici : public scraper_tarama, public ::testing::WithParamInterface<tarama_asamasi> {};
 
 TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
   std::mutex kilit;
@@ -621,8 +614,7 @@ TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
 }
 
 INSTANTIATE_TEST_SUITE_P(asamalar, scraper_olen_tarayici,
-                         ::testing::Values(tarama_asamasi::sayfa_yuklendi,
-                                           tarama_asamasi::ilan_bitti),
+                         ::testing::Values(tarama_asamasi::sayfa_yuklendi, tarama_asamasi::ilan_bitti),
                          [](const auto& bilgi) {
                            return bilgi.param == tarama_asamasi::sayfa_yuklendi
                                       ? std::string("sayfa_yuklendi")
@@ -679,9 +671,8 @@ TEST_F(scraper_tarama, es_zamanli_aramalar_birbirine_karismaz) {
   ASSERT_EQ(birinci.size(), 15u);
   for (size_t i = 0; i < birinci.size(); ++i) {
     const std::string iki = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
-    EXPECT_EQ(alanlar(birinci[i]),
-              kayit("İşletme " + iki, "0216 000 00 " + iki,
-                    "/maps/place/Isletme+" + iki + "/@41.0,29.0,17z"));
+    EXPECT_EQ(alanlar(birinci[i]), kayit("İşletme " + iki, "0216 000 00 " + iki,
+                                         "/maps/place/Isletme+" + iki + "/@41.0,29.0,17z"));
   }
   EXPECT_EQ(alanlar(ikinci), alanlar(birinci));
 }
