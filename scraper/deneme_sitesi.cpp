@@ -85,10 +85,19 @@ deneme_sitesi::deneme_sitesi() : sunucu_(std::make_unique<httplib::Server>()) {
 
   port_ = s.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("deneme sitesi için port alınamadı");
-  is_parcacigi_ = std::thread([this] { sunucu_->listen_after_bind(); });
   // stop() before the accept loop runs would be lost, and the join would
-  // then wait for ever.
-  while (!sunucu_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // then wait for ever; a loop that ends at once never runs at all.
+  is_parcacigi_ = std::thread([this] {
+    sunucu_->listen_after_bind();
+    dinleme_bitti_ = true;
+  });
+  while (!sunucu_->is_running() && !dinleme_bitti_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!sunucu_->is_running()) {
+    is_parcacigi_.join();
+    throw std::runtime_error("deneme sitesi dinlemeye başlayamadı");
+  }
 }
 
 deneme_sitesi::~deneme_sitesi() {

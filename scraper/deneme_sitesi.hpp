@@ -45,6 +45,7 @@ class deneme_sitesi {
   std::thread is_parcacigi_;
   int port_ = -1;
   std::atomic<bool> kapaniyor_{false};
+  std::atomic<bool> dinleme_bitti_{false};
   mutable std::mutex kilit_;
   std::vector<std::string> istekler_;
   std::vector<std::string> onay_yanitlari_;
