@@ -16,6 +16,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/surec.hpp"
+#include "scraper/scraper.hpp"
+#include "tarayici/tarayici.hpp"
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -371,3 +375,82 @@ TEST(AppTemplate, UsesOnlyEscapedValuesAndMeetsThePageContract) {
 }
 
 }  // namespace
+
+// The same checks as a real browser meets them: Chromium sends
+// Sec-Fetch-Site and, under a no-referrer policy, "Origin: null".
+class AppBrowserTest : public AppTest {
+ protected:
+  // Waits until `kosul` holds or a generous bound passes.
+  template <class F>
+  static bool bekle(F kosul) {
+    const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!kosul()) {
+      if (std::chrono::steady_clock::now() > son) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  tarayici::surucu surucu_;
+};
+
+TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
+  // The shipped page, with the fields filled in and the strictest referrer
+  // policy a rep's browser could apply.
+  std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html");
+  std::string s((std::istreambuf_iterator<char>(kaynak)), std::istreambuf_iterator<char>());
+  auto degistir = [&s](const std::string& eski, const std::string& yeni) {
+    auto i = s.find(eski);
+    ASSERT_NE(i, std::string::npos) << eski;
+    s.replace(i, eski.size(), yeni);
+  };
+  degistir("<meta charset=\"utf-8\">", "<meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">");
+  degistir("name=\"sektor\"", "name=\"sektor\" value=\"kuaför\"");
+  degistir("name=\"il_ilce\"", "name=\"il_ilce\" value=\"Kadıköy/İstanbul\"");
+  std::ofstream(sablonlar_ / "index.html") << s;
+
+  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  tarayici::sayfa sayfa = surucu_.yeni_sayfa();
+  const std::string adres = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  sayfa.git(adres, std::chrono::seconds(20));
+  sayfa.tikla(sayfa.ilkini_bul("button.ara"));
+  ASSERT_TRUE(bekle([&] { return cagrilar().size() == 2; }));
+  EXPECT_EQ(cagrilar()[1].sektor, "kuaför");
+  EXPECT_EQ(cagrilar()[1].lokasyon, "Kadıköy/İstanbul");
+  ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("li strong").empty(); }));  // the answer was shown
+
+  sayfa.tikla(sayfa.ilkini_bul("button.kapat"));
+  EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
+  surucu_.durdur();
+}
+
+TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
+  // Another origin on this machine (another port), as a page the rep
+  // happens to visit: it posts a search and asks for the close route.
+  httplib::Server yabanci;
+  const int yabanci_port = yabanci.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(yabanci_port, 0);
+  const std::string hedef = "http://127.0.0.1:" + std::to_string(port_);
+  yabanci.Get("/", [hedef](const httplib::Request&, httplib::Response& yanit) {
+    yanit.set_content("<!DOCTYPE html><html><body>"
+                      "<img src=\"" + hedef + "/programi_kapat\">"
+                      "<form id=\"f\" method=\"POST\" action=\"" + hedef + "/\">"
+                      "<input name=\"sektor\" value=\"kebap\"><input name=\"il_ilce\" value=\"Fatih\"></form>"
+                      "<script>document.getElementById('f').submit();</script></body></html>",
+                      "text/html; charset=utf-8");
+  });
+  std::thread dinleyici([&] { yabanci.listen_after_bind(); });
+
+  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  tarayici::sayfa sayfa = surucu_.yeni_sayfa();
+  sayfa.git("http://127.0.0.1:" + std::to_string(yabanci_port) + "/", std::chrono::seconds(20));
+  // The forged post lands on our refusal.
+  EXPECT_TRUE(bekle([&] { return sayfa.adres() == hedef + "/"; }));
+  EXPECT_TRUE(bekle([&] { return !sayfa.hepsini_bul("body").empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(cagrilar().empty());
+  EXPECT_EQ(kapatma_sayisi_.load(), 0);
+  surucu_.durdur();
+  yabanci.stop();
+  dinleyici.join();
+}
