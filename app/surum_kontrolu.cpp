@@ -90,13 +90,13 @@ void tek_kontrol(const surum_kontrolu_islevleri& islevler) {
   }
 }
 
-void surum_kontrolu(const surum_kontrolu_islevleri& islevler) {
+void kontrol_dongusu(const surum_kontrolu_islevleri& islevler) {
   for (;;) {
     tek_kontrol(islevler);
     islevler.bekle(KONTROL_ARALIGI);
   }
 }
 
-void surum_kontrolu() { surum_kontrolu(surum_kontrolu_islevleri{}); }
+void surum_kontrolu() { kontrol_dongusu(surum_kontrolu_islevleri{}); }
 
 }  // namespace app

@@ -54,7 +54,7 @@ void tek_kontrol(const surum_kontrolu_islevleri& islevler);
 
 // The checker's loop: a check, then KONTROL_ARALIGI of sleep, for ever.
 // Only a throwing `bekle` (in tests) leaves it.
-[[noreturn]] void surum_kontrolu(const surum_kontrolu_islevleri& islevler);
+[[noreturn]] void kontrol_dongusu(const surum_kontrolu_islevleri& islevler);
 
 // The whole body of the checker's background thread, with the real network,
 // question, browser, exit and clock. Never returns.

@@ -251,7 +251,7 @@ TEST(SurumKontroluTest, HerKontroldenSonraIkiDakikaBeklerVeYenidenSorar) {
   };
   d.bekleme_hakki = 5;
 
-  EXPECT_THROW(surum_kontrolu(d.islevler()), dongu_bitti);
+  EXPECT_THROW(kontrol_dongusu(d.islevler()), dongu_bitti);
   EXPECT_EQ(d.kayit, (olaylar{"getir", "bekle 120", "getir", "bekle 120", "getir", "bekle 120", "getir",
                               "sor", "bekle 120", "getir", "sor", "bekle 120", "getir", "sor", "bekle 120"}));
 }
