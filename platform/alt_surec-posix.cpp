@@ -67,8 +67,9 @@ struct boru_cifti {
   }
 };
 
+// Rounded up: a wait must never end before its deadline.
 int kalan_ms(zaman_noktasi son) {
-  auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - std::chrono::steady_clock::now());
+  auto kalan = std::chrono::ceil<std::chrono::milliseconds>(son - std::chrono::steady_clock::now());
   return static_cast<int>(std::clamp<long long>(kalan.count(), 0, INT_MAX));
 }
 

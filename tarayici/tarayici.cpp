@@ -188,6 +188,7 @@ struct surucu::ic {
           kirik = "Chromium'dan anlaşılamayan bir ileti geldi";
           throw hata(kirik);
         }
+        if (!ileti.contains("id")) olaya_bak(ileti);
         return ileti;
       }
       taranan = tampon.size();
@@ -213,7 +214,6 @@ struct surucu::ic {
   }
 
   void olay_sakla(json olay) {
-    olaya_bak(olay);
     olaylar.push_back(std::move(olay));
     if (olaylar.size() > OLAY_SINIRI) olaylar.pop_front();
   }
@@ -265,11 +265,9 @@ struct surucu::ic {
     }
     for (;;) {
       json ileti = ileti_al(ne_icin, son);
-      if (ileti.contains("id")) continue;
-      olaya_bak(ileti);
+      if (ileti.contains("id")) continue;  // a reply nobody waits for any more
       if (oturumu(ileti) == oturum && uygun(ileti)) return;
-      olaylar.push_back(std::move(ileti));
-      if (olaylar.size() > OLAY_SINIRI) olaylar.pop_front();
+      olay_sakla(std::move(ileti));
     }
   }
 
@@ -319,6 +317,14 @@ struct surucu::ic {
     }
     if (ec) throw hata("Tarayıcı profil klasörü silinemedi: " + profil.string() + " (" + ec.message() + ")");
     profil.clear();
+  }
+
+  // After a failed start, whose failure is the one to report.
+  void temizlemeyi_dene() {
+    try {
+      temizle();
+    } catch (const hata&) {
+    }
   }
 };
 
@@ -381,12 +387,11 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     json surum = ic_->yanit_bekle(ic_->gonder("Browser.getVersion", {}, "", son), "Browser.getVersion", son);
     ic_->kullanici_araci = normal_kullanici_araci(metin_alani(surum, "userAgent"));
   } catch (const hata& h) {
-    try {
-      ic_->temizle();
-    } catch (const hata&) {
-      // The start failure is the one to report.
-    }
+    ic_->temizlemeyi_dene();
     throw hata(std::string("Tarayıcı başlatılamadı: ") + h.what());
+  } catch (...) {
+    ic_->temizlemeyi_dene();
+    throw;
   }
 }
 

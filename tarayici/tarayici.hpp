@@ -8,7 +8,14 @@
 // temporary profile directory. It is synchronous and used from one thread:
 // a command is sent, then messages are read until its reply arrives; events
 // seen on the way are kept for later waits. Every wait is bounded, so a hung
-// or dead Chromium fails the operation instead of holding the caller.
+// or dead Chromium fails the operation instead of holding the caller; once
+// Chromium has died or let a command time out, every later operation fails
+// at once with the same message, until durdur.
+//
+// Chromium dies with the thread that called baslat (and by itself when our
+// end of its pipe closes), so it never outlives a program that ends at once.
+// A page's alert/confirm/prompt dialogs are dismissed, since nobody is there
+// to answer them and the page's scripts would stand still until then.
 //
 // All failures are thrown as platform::hata with a Turkish message (for a
 // failed navigation, Chromium's own error text such as
@@ -44,7 +51,8 @@ inline constexpr std::chrono::milliseconds KAPANMA_SURESI{3000};
 class surucu;
 
 // A reference to one element of a page: the DevTools remote object id. It
-// keeps pointing at the element found (it is not looked up again).
+// keeps pointing at the element found (it is not looked up again), and dies
+// with the element's document.
 struct oge {
   std::string nesne_kimligi;
 };
@@ -53,31 +61,40 @@ struct oge {
 // `surucu` has the browser open.
 class sayfa {
  public:
-  // Loads `adres` and returns at the page's load event. Throws with
-  // Chromium's error text (e.g. net::ERR_CONNECTION_REFUSED) when loading
-  // fails, or when the load event has not come within `zaman_asimi`. The
-  // status of the server's answer is not looked at.
+  // Loads `adres` (following redirects) and returns at the load event of
+  // the new document; a move within the current document returns at once.
+  // Throws with Chromium's error text (e.g. net::ERR_CONNECTION_REFUSED)
+  // when loading fails, or when the load event has not come within
+  // `zaman_asimi` (the load is then stopped). The status of the server's
+  // answer is not looked at.
   void git(const std::string& adres, std::chrono::milliseconds zaman_asimi);
 
   // Every element matching the CSS selector right now, in document order;
-  // empty when none. Does not wait.
+  // empty when none. Does not wait. Throws when the selector is invalid.
   std::vector<oge> hepsini_bul(const std::string& css);
 
   // The first element matching the selector in document order. Throws when
-  // none matches. Does not wait.
+  // none matches or the selector is invalid. Does not wait.
   oge ilkini_bul(const std::string& css);
 
-  // The attribute's value, or nullopt when the element has no such attribute.
-  // Throws when the element cannot be reached (gone from the page, page dead).
+  // The attribute's value, or nullopt when the element has no such attribute
+  // (an empty value stays ""). Throws when the element cannot be reached:
+  // its document has been replaced by a navigation, or the browser is gone.
+  // An element that a script took out of the document still has its
+  // attributes.
   std::optional<std::string> oznitelik(const oge& o, const std::string& ad);
 
-  // Clicks as a user would: scrolls the element into view, then presses and
-  // releases the left mouse button at the centre of its box. Throws when the
-  // element has no box or another element covers that point.
+  // Clicks as a user would: scrolls the element into view, then moves the
+  // mouse to the centre of its (first) box, clipped to the window, and
+  // presses and releases the left button there. Throws, without clicking,
+  // when the element is out of the document, visibility:hidden, has no box,
+  // or another element covers that point. Returns once the page has handled
+  // the click; what the click starts (a navigation) is not waited for.
   void tikla(const oge& o);
 
-  // True when the element has a non-empty box and is not visibility:hidden,
-  // answered at once.
+  // True when the element has a non-empty box and is not visibility:hidden
+  // (or collapse), answered at once; outside the window counts as visible.
+  // Throws when the element cannot be reached.
   bool gorunur_mu(const oge& o);
 
   // The address of the page's top-level document right now.
@@ -100,20 +117,29 @@ class surucu {
   surucu& operator=(const surucu&) = delete;
 
   // Launches Chromium from exactly this executable, headless, with a fresh
-  // temporary profile directory. Throws when it cannot be started or does
-  // not answer on the pipe.
+  // temporary profile directory, asking sites for Turkish pages and showing
+  // them the user agent of an ordinary Chrome of the same version. Throws
+  // when it cannot be started (the message says why: missing, not
+  // executable), ends at once, or does not answer within
+  // BASLAMA_ZAMAN_ASIMI, leaving nothing behind; and when a browser of this
+  // driver is already running.
   void baslat(const std::filesystem::path& yurutulebilir);
 
   // Opens one new, empty tab.
   sayfa yeni_sayfa();
 
   // Closes the browser with its pages (Browser.close), waits for the process
-  // to end, and removes its profile directory. Throws when it fails.
+  // to end, and removes its profile directory. A Chromium that has not ended
+  // within KAPANMA_SURESI is ended as durdur does. Throws when Chromium had
+  // already died or hung (after cleaning up all the same) or the profile
+  // directory cannot be removed. Does nothing when no browser is open.
   void kapat();
 
-  // Stops the driver: ends a Chromium that is still running (SIGTERM, then
-  // SIGKILL after KAPANMA_SURESI), reaps it and removes the profile
-  // directory. Idempotent. Throws only when that clean-up itself fails.
+  // Stops the driver: ends a Chromium that is still running (closes its
+  // pipe and sends SIGTERM, then SIGKILL after KAPANMA_SURESI), reaps it
+  // and removes the profile directory. Idempotent; the driver can be
+  // launched again afterwards. Throws only when the profile directory
+  // cannot be removed.
   void durdur();
 
   // The running Chromium's process id, or -1 when none (for tests).

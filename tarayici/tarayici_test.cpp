@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -395,7 +396,8 @@ TEST_F(tarayici_sayfa, gorunur_mu) {
 using tarayici_surec = tarayici_testi;
 
 TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
-  std::filesystem::path calistirilamaz = std::filesystem::temp_directory_path() / "calistirilamaz";
+  auto gecici = std::filesystem::temp_directory_path();
+  std::filesystem::path calistirilamaz = gecici / "calistirilamaz";
   std::ofstream(calistirilamaz) << "metin\n";
   struct durum {
     std::filesystem::path yol;
@@ -435,7 +437,16 @@ TEST_F(tarayici_surec, kapat_her_seyi_kaldirir_ve_yeniden_baslatilabilir) {
 TEST_F(tarayici_surec, oldurulen_chromium_sonraki_islemi_hemen_dusurur) {
   sayfa p = ac("/liste");
   oge o = p.ilkini_bul("#etiketli");
-  ASSERT_EQ(::kill(s.surec_kimligi(), SIGKILL), 0);
+  // The loopback server has set SIGPIPE to be ignored process-wide; a
+  // program without one has the default, which ends it.
+  ::signal(SIGPIPE, SIG_DFL);
+  int pid = s.surec_kimligi();
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  // Once it is wholly gone (all its threads; WNOWAIT leaves the reaping to
+  // the driver), our next command meets a pipe without a reader: that must
+  // be an error, never a SIGPIPE that ends this program.
+  siginfo_t bilgi{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &bilgi, WEXITED | WNOWAIT), 0);
   auto once = std::chrono::steady_clock::now();
   std::string mesaj = hata_mesaji([&] { p.hepsini_bul("a"); });
   EXPECT_NE(mesaj.find("beklenmedik şekilde kapandı"), std::string::npos) << mesaj;
