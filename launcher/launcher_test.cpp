@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -239,7 +240,14 @@ TEST(Program, StartsServesSearchesAndClosesFromThePage) {
   EXPECT_FALSE(kapat) << "the close control gets no answer";
   EXPECT_EQ(p.bitisi_bekle(), 0);
   EXPECT_THAT(p.cikti(), Not(HasSubstr("ENTER")));
-  EXPECT_THAT(p.cikti(), Not(HasSubstr("HATA OLUŞTU")));
+  // After the start-up lines the console holds only the search's own lines:
+  // the update checker, which cannot reach its server here, says nothing.
+  std::istringstream satirlar(p.cikti().substr(acilis_satirlari().size()));
+  for (std::string satir; std::getline(satirlar, satir);) {
+    EXPECT_TRUE(satir.rfind("DEBUG: ", 0) == 0 || satir.rfind("Bot: ", 0) == 0 ||
+                satir.rfind("KRİTİK HATA: ", 0) == 0)
+        << satir;
+  }
   EXPECT_EQ(p.hata(), "");
 }
 
