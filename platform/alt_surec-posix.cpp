@@ -1,5 +1,3 @@
-#include "platform/alt_surec.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -15,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/alt_surec.hpp"
 #include "platform/hata.hpp"
 
 namespace platform {

@@ -38,6 +38,10 @@ constexpr size_t OLAY_SINIRI = 1000;
 constexpr int SILME_DENEMESI = 20;
 constexpr std::chrono::milliseconds SILME_ARALIGI{50};
 
+// How often a two-step look at the page starts again because a navigation
+// replaced the document between the steps.
+constexpr int BELGE_DEGISIMI_DENEMESI = 3;
+
 // The deadline of a wait passed. Kept apart from other failures because a
 // navigation turns it into its own time-out message.
 class zaman_asimi_hatasi : public hata {
@@ -109,6 +113,26 @@ std::string normal_kullanici_araci(std::string ua) {
   return ua;
 }
 
+// An overridden user agent without these would make Chromium send no
+// Sec-CH-UA headers at all, which no ordinary Chrome does. They say what
+// Chromium itself says: its name and version, and the system the user
+// agent names.
+json istemci_ipuclari(const std::string& urun, const std::string& ua) {
+  std::string surum = urun.substr(urun.find('/') + 1);  // "Chrome/156.0.8078.149"
+  std::string ana = surum.substr(0, surum.find('.'));
+  std::string sistem = ua.find("Windows") != std::string::npos     ? "Windows"
+                       : ua.find("Macintosh") != std::string::npos ? "macOS"
+                                                                   : "Linux";
+  return {{"brands", json::array({{{"brand", "Chromium"}, {"version", ana}}})},
+          {"fullVersionList", json::array({{{"brand", "Chromium"}, {"version", surum}}})},
+          {"platform", sistem},
+          {"platformVersion", ""},
+          {"architecture", "x86"},
+          {"bitness", "64"},
+          {"model", ""},
+          {"mobile", false}};
+}
+
 // Safe reading of Chromium's messages: a missing or differently typed
 // member reads as null or empty, never as an exception of the JSON library.
 const json& alan(const json& j, const char* ad) {
@@ -147,6 +171,7 @@ struct surucu::ic {
   // fails at once with this message instead of waiting again.
   std::string kirik;
   std::string kullanici_araci;
+  json ipuclari;  // Sec-CH-UA metadata to go with kullanici_araci
 
   void kullanilabilir_olmali() const {
     if (!kirik.empty()) throw hata(kirik);
@@ -162,7 +187,8 @@ struct surucu::ic {
                    saat::time_point son) {
     kullanilabilir_olmali();
     long long kimlik = ++son_kimlik;
-    json ileti = {{"id", kimlik}, {"method", yontem}, {"params", parametre.is_null() ? json::object() : parametre}};
+    json ileti = {
+        {"id", kimlik}, {"method", yontem}, {"params", parametre.is_null() ? json::object() : parametre}};
     if (!oturum.empty()) ileti["sessionId"] = oturum;
     std::string metin = metne_cevir(ileti);
     metin.push_back('\0');
@@ -181,7 +207,8 @@ struct surucu::ic {
     for (;;) {
       size_t nul = tampon.find('\0', taranan);
       if (nul != std::string::npos) {
-        json ileti = json::parse(tampon.begin(), tampon.begin() + static_cast<std::ptrdiff_t>(nul), nullptr, false);
+        json ileti =
+            json::parse(tampon.begin(), tampon.begin() + static_cast<std::ptrdiff_t>(nul), nullptr, false);
         tampon.erase(0, nul + 1);
         taranan = 0;
         if (ileti.is_discarded() || !ileti.is_object()) {
@@ -210,7 +237,8 @@ struct surucu::ic {
   void olaya_bak(const json& olay) {
     if (metin_alani(olay, "method") != "Page.javascriptDialogOpening") return;
     bool ayrilma = metin_alani(alan(olay, "params"), "type") == "beforeunload";
-    gonder("Page.handleJavaScriptDialog", {{"accept", ayrilma}}, oturumu(olay), saat::now() + KOMUT_ZAMAN_ASIMI);
+    gonder("Page.handleJavaScriptDialog", {{"accept", ayrilma}}, oturumu(olay),
+           saat::now() + KOMUT_ZAMAN_ASIMI);
   }
 
   void olay_sakla(json olay) {
@@ -242,7 +270,8 @@ struct surucu::ic {
 
   // One command and its reply within KOMUT_ZAMAN_ASIMI. A Chromium that
   // lets that pass is taken as hung.
-  json komut(const std::string& yontem, const json& parametre = json::object(), const std::string& oturum = "") {
+  json komut(const std::string& yontem, const json& parametre = json::object(),
+             const std::string& oturum = "") {
     auto son = saat::now() + KOMUT_ZAMAN_ASIMI;
     try {
       return yanit_bekle(gonder(yontem, parametre, oturum, son), yontem, son);
@@ -277,10 +306,11 @@ struct surucu::ic {
                       json argumanlar = json::array()) {
     json sonuc;
     try {
-      sonuc = komut("Runtime.callFunctionOn", {{"objectId", o.nesne_kimligi},
-                                               {"functionDeclaration", fonksiyon},
-                                               {"arguments", std::move(argumanlar)},
-                                               {"returnByValue", true}},
+      sonuc = komut("Runtime.callFunctionOn",
+                    {{"objectId", o.nesne_kimligi},
+                     {"functionDeclaration", fonksiyon},
+                     {"arguments", std::move(argumanlar)},
+                     {"returnByValue", true}},
                     oturum);
     } catch (const komut_hatasi& h) {
       // Typically the page has moved to another document since the element
@@ -386,6 +416,7 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     auto son = saat::now() + BASLAMA_ZAMAN_ASIMI;
     json surum = ic_->yanit_bekle(ic_->gonder("Browser.getVersion", {}, "", son), "Browser.getVersion", son);
     ic_->kullanici_araci = normal_kullanici_araci(metin_alani(surum, "userAgent"));
+    ic_->ipuclari = istemci_ipuclari(metin_alani(surum, "product"), ic_->kullanici_araci);
   } catch (const hata& h) {
     ic_->temizlemeyi_dene();
     throw hata(std::string("Tarayıcı başlatılamadı: ") + h.what());
@@ -402,7 +433,9 @@ sayfa surucu::yeni_sayfa() {
   std::string oturum = metin_alani(baglanti, "sessionId");
   if (oturum.empty()) throw hata("Chromium yeni sayfaya bağlantı vermedi");
   ic_->komut("Page.enable", {}, oturum);
-  json ua = {{"userAgent", ic_->kullanici_araci}, {"acceptLanguage", KABUL_EDILEN_DILLER}};
+  json ua = {{"userAgent", ic_->kullanici_araci},
+             {"acceptLanguage", KABUL_EDILEN_DILLER},
+             {"userAgentMetadata", ic_->ipuclari}};
   ic_->komut("Emulation.setUserAgentOverride", ua, oturum);
   return sayfa(this, oturum);
 }
@@ -443,7 +476,8 @@ void sayfa::git(const std::string& adres, std::chrono::milliseconds zaman_asimi)
     // The reply comes once the server has answered and the new document
     // is committed, so a server that never answers holds it: it shares the
     // navigation's deadline.
-    json yanit = ic.yanit_bekle(ic.gonder("Page.navigate", {{"url", adres}}, oturum_, son), "Page.navigate", son);
+    json yanit =
+        ic.yanit_bekle(ic.gonder("Page.navigate", {{"url", adres}}, oturum_, son), "Page.navigate", son);
     std::string hata_metni = metin_alani(yanit, "errorText");
     if (!hata_metni.empty()) throw hata("Sayfa açılamadı: " + adres + " (" + hata_metni + ")");
     // A move within the same document has no load of its own.
@@ -457,7 +491,8 @@ void sayfa::git(const std::string& adres, std::chrono::milliseconds zaman_asimi)
       const std::string yontem = metin_alani(olay, "method");
       if (yontem == "Page.frameNavigated") {
         const json& cerceve = alan(alan(olay, "params"), "frame");
-        if (alan(cerceve, "parentId").is_null() && metin_alani(cerceve, "loaderId") == yukleyici) islendi = true;
+        if (alan(cerceve, "parentId").is_null() && metin_alani(cerceve, "loaderId") == yukleyici)
+          islendi = true;
         return false;
       }
       return islendi && yontem == "Page.loadEventFired";
@@ -476,12 +511,27 @@ void sayfa::git(const std::string& adres, std::chrono::milliseconds zaman_asimi)
 
 std::vector<oge> sayfa::hepsini_bul(const std::string& css) {
   auto& ic = *sahip_->ic_;
-  json sonuc = ic.komut("Runtime.evaluate",
-                        {{"expression", "Array.from(document.querySelectorAll(" + js_metni(css) + "))"}}, oturum_);
-  if (sonuc.contains("exceptionDetails")) throw hata("Seçici kullanılamadı: " + css + " (" + betik_hatasi(sonuc) + ")");
-  std::string dizi = metin_alani(alan(sonuc, "result"), "objectId");
-  if (dizi.empty()) throw hata("Seçici kullanılamadı: " + css);
-  json ozellikler = ic.komut("Runtime.getProperties", {{"objectId", dizi}, {"ownProperties", true}}, oturum_);
+  std::string dizi;
+  json ozellikler;
+  // The matches are gathered into an array in one evaluation and read in a
+  // second step. When a navigation replaces the document in between, the
+  // array is gone; the new document is then what the page holds.
+  for (int deneme = 1;; ++deneme) {
+    json sonuc =
+        ic.komut("Runtime.evaluate",
+                 {{"expression", "Array.from(document.querySelectorAll(" + js_metni(css) + "))"}}, oturum_);
+    if (sonuc.contains("exceptionDetails")) {
+      throw hata("Seçici kullanılamadı: " + css + " (" + betik_hatasi(sonuc) + ")");
+    }
+    dizi = metin_alani(alan(sonuc, "result"), "objectId");
+    if (dizi.empty()) throw hata("Seçici kullanılamadı: " + css);
+    try {
+      ozellikler = ic.komut("Runtime.getProperties", {{"objectId", dizi}, {"ownProperties", true}}, oturum_);
+      break;
+    } catch (const komut_hatasi&) {
+      if (deneme == BELGE_DEGISIMI_DENEMESI) throw;
+    }
+  }
   // The array itself is not needed any more; its reply is of no interest.
   ic.gonder("Runtime.releaseObject", {{"objectId", dizi}}, oturum_, saat::now() + KOMUT_ZAMAN_ASIMI);
 
@@ -490,7 +540,8 @@ std::vector<oge> sayfa::hepsini_bul(const std::string& css) {
   for (const json& o : liste.is_array() ? liste : json::array()) {
     // Besides the indexes the array has "length" and the like.
     std::string ad = metin_alani(o, "name");
-    if (ad.empty() || ad.size() > 9 || !std::all_of(ad.begin(), ad.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (ad.empty() || ad.size() > 9 ||
+        !std::all_of(ad.begin(), ad.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
     std::string kimlik = metin_alani(alan(o, "value"), "objectId");
@@ -505,9 +556,10 @@ std::vector<oge> sayfa::hepsini_bul(const std::string& css) {
 
 oge sayfa::ilkini_bul(const std::string& css) {
   auto& ic = *sahip_->ic_;
-  json sonuc =
-      ic.komut("Runtime.evaluate", {{"expression", "document.querySelector(" + js_metni(css) + ")"}}, oturum_);
-  if (sonuc.contains("exceptionDetails")) throw hata("Seçici kullanılamadı: " + css + " (" + betik_hatasi(sonuc) + ")");
+  json sonuc = ic.komut("Runtime.evaluate", {{"expression", "document.querySelector(" + js_metni(css) + ")"}},
+                        oturum_);
+  if (sonuc.contains("exceptionDetails"))
+    throw hata("Seçici kullanılamadı: " + css + " (" + betik_hatasi(sonuc) + ")");
   std::string kimlik = metin_alani(alan(sonuc, "result"), "objectId");
   if (kimlik.empty()) throw hata("Sayfada eşleşen öğe yok: " + css);
   return oge{kimlik};
@@ -534,12 +586,14 @@ void sayfa::tikla(const oge& o) {
   const json &x = alan(nokta, "x"), &y = alan(nokta, "y");
   if (!x.is_number() || !y.is_number()) throw hata("Tıklama noktası bulunamadı");
   ic.komut("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}}, oturum_);
-  ic.komut("Input.dispatchMouseEvent",
-           {{"type", "mousePressed"}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}},
-           oturum_);
-  ic.komut("Input.dispatchMouseEvent",
-           {{"type", "mouseReleased"}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", 0}, {"clickCount", 1}},
-           oturum_);
+  ic.komut(
+      "Input.dispatchMouseEvent",
+      {{"type", "mousePressed"}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}},
+      oturum_);
+  ic.komut(
+      "Input.dispatchMouseEvent",
+      {{"type", "mouseReleased"}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", 0}, {"clickCount", 1}},
+      oturum_);
 }
 
 bool sayfa::gorunur_mu(const oge& o) {
@@ -548,8 +602,8 @@ bool sayfa::gorunur_mu(const oge& o) {
 }
 
 std::string sayfa::adres() {
-  json sonuc = sahip_->ic_->komut("Runtime.evaluate", {{"expression", "location.href"}, {"returnByValue", true}},
-                                  oturum_);
+  json sonuc = sahip_->ic_->komut("Runtime.evaluate",
+                                  {{"expression", "location.href"}, {"returnByValue", true}}, oturum_);
   if (sonuc.contains("exceptionDetails")) throw hata("Sayfanın adresi okunamadı: " + betik_hatasi(sonuc));
   return metin_alani(alan(sonuc, "result"), "value");
 }

@@ -2,13 +2,13 @@
 #include "tarayici/tarayici.hpp"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,12 +164,13 @@ class test_sitesi {
     sunucu_.Get("/liste", [this](const httplib::Request& istek, httplib::Response& yanit) {
       {
         std::lock_guard<std::mutex> k(m_);
-        kullanici_araci_ = istek.get_header_value("User-Agent");
+        kullanici_araci_ = istek.get_header_value("User-Agent") + " | " + istek.get_header_value("Sec-CH-UA");
         dil_ = istek.get_header_value("Accept-Language");
       }
       yanit.set_content(liste_sayfasi(), "text/html; charset=utf-8");
     });
-    sunucu_.Get("/yonlendir", [](const httplib::Request&, httplib::Response& yanit) { yanit.set_redirect("/liste"); });
+    sunucu_.Get("/yonlendir",
+                [](const httplib::Request&, httplib::Response& yanit) { yanit.set_redirect("/liste"); });
     sunucu_.Get("/tikla", [](const httplib::Request&, httplib::Response& yanit) {
       yanit.set_content(TIKLAMA_SAYFASI, "text/html; charset=utf-8");
     });
@@ -202,7 +203,9 @@ class test_sitesi {
     is_.join();
   }
 
-  std::string adres(const std::string& yol) const { return "http://127.0.0.1:" + std::to_string(port_) + yol; }
+  std::string adres(const std::string& yol) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + yol;
+  }
   std::string kullanici_araci() {
     std::lock_guard<std::mutex> k(m_);
     return kullanici_araci_;
@@ -293,7 +296,9 @@ TEST_F(tarayici_sayfa, secici_hatalari) {
 
 TEST_F(tarayici_sayfa, turkce_ve_olagan_kullanici_araci_ister) {
   ac("/liste");
+  // The user agent and its client hints, as an ordinary Chrome sends them.
   EXPECT_NE(site.kullanici_araci().find("Chrome/"), std::string::npos) << site.kullanici_araci();
+  EXPECT_NE(site.kullanici_araci().find("| \"Chromium\";v=\""), std::string::npos) << site.kullanici_araci();
   EXPECT_EQ(site.kullanici_araci().find("Headless"), std::string::npos) << site.kullanici_araci();
   EXPECT_EQ(site.dil().rfind("tr-TR", 0), 0u) << site.dil();
 }
@@ -310,7 +315,8 @@ TEST_F(tarayici_sayfa, eski_belgenin_ogesine_ulasilamaz) {
   sayfa p = ac("/liste");
   oge eski = p.ilkini_bul("#etiketli");
   p.git(site.adres("/gorunurluk"), YUKLEME_SURESI);
-  EXPECT_NE(hata_mesaji([&] { p.oznitelik(eski, "aria-label"); }).find("Öğeye ulaşılamadı"), std::string::npos);
+  EXPECT_NE(hata_mesaji([&] { p.oznitelik(eski, "aria-label"); }).find("Öğeye ulaşılamadı"),
+            std::string::npos);
   EXPECT_FALSE(hata_mesaji([&] { p.tikla(eski); }).empty());
 }
 
@@ -365,7 +371,8 @@ TEST_F(tarayici_sayfa, tiklanamayan_ogeler_hata_verir) {
     const char* secici;
     const char* mesajda;
   };
-  for (const durum& d : {durum{"#yok", "kutusu yok"}, durum{"#gizli", "gizli"}, durum{"#ortulu", "örtüyor"}}) {
+  for (const durum& d :
+       {durum{"#yok", "kutusu yok"}, durum{"#gizli", "gizli"}, durum{"#ortulu", "örtüyor"}}) {
     std::string mesaj = hata_mesaji([&] { p.tikla(p.ilkini_bul(d.secici)); });
     EXPECT_NE(mesaj.find(d.mesajda), std::string::npos) << d.secici << ": " << mesaj;
   }
@@ -386,9 +393,9 @@ TEST_F(tarayici_sayfa, gorunur_mu) {
     const char* secici;
     bool gorunur;
   };
-  for (const durum& d : {durum{"#gorunur", true}, durum{"#yok", false}, durum{"#gizli", false},
-                         durum{"#gizli_icinde", false}, durum{"#bos", false}, durum{"#saydam", true},
-                         durum{"#asagida", true}}) {
+  for (const durum& d :
+       {durum{"#gorunur", true}, durum{"#yok", false}, durum{"#gizli", false}, durum{"#gizli_icinde", false},
+        durum{"#bos", false}, durum{"#saydam", true}, durum{"#asagida", true}}) {
     EXPECT_EQ(p.gorunur_mu(p.ilkini_bul(d.secici)), d.gorunur) << d.secici;
   }
 }
