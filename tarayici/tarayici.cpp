@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
@@ -172,6 +173,9 @@ struct surucu::ic {
   std::string kirik;
   std::string kullanici_araci;
   json ipuclari;  // Sec-CH-UA metadata to go with kullanici_araci
+  // Pages that have crashed or gone, by session, with what to say about
+  // them: the browser itself goes on.
+  std::map<std::string, std::string> biten_oturumlar;
 
   void kullanilabilir_olmali() const {
     if (!kirik.empty()) throw hata(kirik);
@@ -183,9 +187,16 @@ struct surucu::ic {
     throw hata(kirik);
   }
 
+  // Throws when the page of `oturum` has crashed or gone.
+  void oturum_yasamali(const std::string& oturum) const {
+    if (oturum.empty()) return;
+    if (auto it = biten_oturumlar.find(oturum); it != biten_oturumlar.end()) throw hata(it->second);
+  }
+
   long long gonder(const std::string& yontem, const json& parametre, const std::string& oturum,
                    saat::time_point son) {
     kullanilabilir_olmali();
+    oturum_yasamali(oturum);
     long long kimlik = ++son_kimlik;
     json ileti = {
         {"id", kimlik}, {"method", yontem}, {"params", parametre.is_null() ? json::object() : parametre}};
@@ -234,11 +245,21 @@ struct surucu::ic {
   // the dialog is answered, and every command to it would hang. Nobody is
   // there to read it, so it is dismissed; a "leave this page?" question is
   // accepted, so that a navigation goes on.
+  //
+  // A page whose renderer has crashed never answers again; without a note
+  // of it every command to it would wait for its whole time-out.
   void olaya_bak(const json& olay) {
-    if (metin_alani(olay, "method") != "Page.javascriptDialogOpening") return;
-    bool ayrilma = metin_alani(alan(olay, "params"), "type") == "beforeunload";
-    gonder("Page.handleJavaScriptDialog", {{"accept", ayrilma}}, oturumu(olay),
-           saat::now() + KOMUT_ZAMAN_ASIMI);
+    const std::string yontem = metin_alani(olay, "method");
+    const json& parametre = alan(olay, "params");
+    if (yontem == "Page.javascriptDialogOpening") {
+      bool ayrilma = metin_alani(parametre, "type") == "beforeunload";
+      gonder("Page.handleJavaScriptDialog", {{"accept", ayrilma}}, oturumu(olay),
+             saat::now() + KOMUT_ZAMAN_ASIMI);
+    } else if (yontem == "Inspector.targetCrashed") {
+      biten_oturumlar.emplace(oturumu(olay), "Sayfa çöktü (Chromium'un sayfa süreci sona erdi)");
+    } else if (yontem == "Target.detachedFromTarget") {
+      biten_oturumlar.emplace(metin_alani(parametre, "sessionId"), "Sayfa kapandı");
+    }
   }
 
   void olay_sakla(json olay) {
@@ -246,13 +267,16 @@ struct surucu::ic {
     if (olaylar.size() > OLAY_SINIRI) olaylar.pop_front();
   }
 
-  // Reads until the reply to command `kimlik`; events on the way are kept.
-  json yanit_bekle(long long kimlik, const std::string& yontem, saat::time_point son) {
+  // Reads until the reply to command `kimlik`, sent to the page of
+  // `oturum`; events on the way are kept.
+  json yanit_bekle(long long kimlik, const std::string& yontem, const std::string& oturum,
+                   saat::time_point son) {
     for (;;) {
       json ileti = ileti_al(yontem, son);
       auto id = ileti.find("id");
       if (id == ileti.end()) {
         olay_sakla(std::move(ileti));
+        oturum_yasamali(oturum);
         continue;
       }
       // The late reply of a command given up on, or of one sent without
@@ -274,7 +298,7 @@ struct surucu::ic {
              const std::string& oturum = "") {
     auto son = saat::now() + KOMUT_ZAMAN_ASIMI;
     try {
-      return yanit_bekle(gonder(yontem, parametre, oturum, son), yontem, son);
+      return yanit_bekle(gonder(yontem, parametre, oturum, son), yontem, oturum, son);
     } catch (const zaman_asimi_hatasi& z) {
       kirik = std::string(z.what()) + "; tarayıcı yanıt vermiyor";
       throw hata(kirik);
@@ -297,6 +321,7 @@ struct surucu::ic {
       if (ileti.contains("id")) continue;  // a reply nobody waits for any more
       if (oturumu(ileti) == oturum && uygun(ileti)) return;
       olay_sakla(std::move(ileti));
+      oturum_yasamali(oturum);
     }
   }
 
@@ -337,6 +362,7 @@ struct surucu::ic {
     taranan = 0;
     olaylar.clear();
     kirik.clear();
+    biten_oturumlar.clear();
     if (profil.empty()) return;
     std::error_code ec;
     for (int i = 0; i < SILME_DENEMESI; ++i) {
@@ -414,7 +440,8 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     // long as the process, so this is the program's lifetime.
     ic_->surec = std::make_unique<platform::alt_surec>(yurutulebilir, bayraklar(ic_->profil));
     auto son = saat::now() + BASLAMA_ZAMAN_ASIMI;
-    json surum = ic_->yanit_bekle(ic_->gonder("Browser.getVersion", {}, "", son), "Browser.getVersion", son);
+    json surum =
+        ic_->yanit_bekle(ic_->gonder("Browser.getVersion", {}, "", son), "Browser.getVersion", "", son);
     ic_->kullanici_araci = normal_kullanici_araci(metin_alani(surum, "userAgent"));
     ic_->ipuclari = istemci_ipuclari(metin_alani(surum, "product"), ic_->kullanici_araci);
   } catch (const hata& h) {
@@ -476,8 +503,8 @@ void sayfa::git(const std::string& adres, std::chrono::milliseconds zaman_asimi)
     // The reply comes once the server has answered and the new document
     // is committed, so a server that never answers holds it: it shares the
     // navigation's deadline.
-    json yanit =
-        ic.yanit_bekle(ic.gonder("Page.navigate", {{"url", adres}}, oturum_, son), "Page.navigate", son);
+    json yanit = ic.yanit_bekle(ic.gonder("Page.navigate", {{"url", adres}}, oturum_, son), "Page.navigate",
+                                oturum_, son);
     std::string hata_metni = metin_alani(yanit, "errorText");
     if (!hata_metni.empty()) throw hata("Sayfa açılamadı: " + adres + " (" + hata_metni + ")");
     // A move within the same document has no load of its own.

@@ -387,6 +387,21 @@ TEST_F(tarayici_sayfa, uyari_penceresi_sayfayi_kilitlemez) {
   EXPECT_EQ(p.adres(), site.adres("/maps/place/uyari"));
 }
 
+TEST_F(tarayici_sayfa, coken_sayfa_hemen_hata_verir_tarayici_surer) {
+  sayfa p = ac("/liste");
+  // Chromium's own address that makes the page's renderer crash; whether
+  // the navigation itself reports it depends on timing.
+  hata_mesaji([&] { p.git("chrome://crash", YUKLEME_SURESI); });
+  auto once = std::chrono::steady_clock::now();
+  std::string mesaj = hata_mesaji([&] { p.hepsini_bul("a"); });
+  EXPECT_NE(mesaj.find("çöktü"), std::string::npos) << mesaj;
+  EXPECT_LT(std::chrono::steady_clock::now() - once, tarayici::KOMUT_ZAMAN_ASIMI);
+  sayfa yeni = s.yeni_sayfa();
+  yeni.git(site.adres("/liste"), YUKLEME_SURESI);
+  EXPECT_EQ(yeni.hepsini_bul("a.k").size(), 12u);
+  s.kapat();
+}
+
 TEST_F(tarayici_sayfa, gorunur_mu) {
   sayfa p = ac("/gorunurluk");
   struct durum {
