@@ -11,6 +11,9 @@
 //
 // Every wait is bounded by a deadline. A child that has stopped reading or
 // writing shows as `kapandi`, never as a signal that ends our program.
+//
+// (Numbered descriptors are the POSIX way of handing the pipes over; a
+// system without them hands them over as Chromium expects there.)
 
 #include <chrono>
 #include <filesystem>

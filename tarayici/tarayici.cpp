@@ -150,6 +150,21 @@ std::string metin_alani(const json& j, const char* ad) {
 
 std::string oturumu(const json& ileti) { return metin_alani(ileti, "sessionId"); }
 
+// Chromium keeps the socket that makes it the only instance on its profile
+// in a directory of its own under the temporary directory, linked from the
+// profile, and removes it only when it ends on its own accord: after a
+// SIGTERM or SIGKILL it stays. Empty when there is none, or when the link
+// points anywhere but straight under the temporary directory.
+std::filesystem::path tekillik_klasoru(const std::filesystem::path& profil) {
+  std::error_code ec;
+  auto soket = std::filesystem::read_symlink(profil / "SingletonSocket", ec);
+  if (ec || !soket.is_absolute()) return {};
+  auto klasor = soket.parent_path();
+  auto gecici = std::filesystem::temp_directory_path(ec);
+  if (ec || !std::filesystem::equivalent(klasor.parent_path(), gecici, ec) || ec) return {};
+  return klasor;
+}
+
 // What an evaluation in the page threw, as text.
 std::string betik_hatasi(const json& sonuc) {
   const json& ayrinti = alan(sonuc, "exceptionDetails");
@@ -365,6 +380,7 @@ struct surucu::ic {
     biten_oturumlar.clear();
     if (profil.empty()) return;
     std::error_code ec;
+    std::filesystem::remove_all(tekillik_klasoru(profil), ec);  // best effort: it holds only a socket
     for (int i = 0; i < SILME_DENEMESI; ++i) {
       ec.clear();
       std::filesystem::remove_all(profil, ec);

@@ -138,8 +138,9 @@ class surucu {
   // Stops the driver: ends a Chromium that is still running (closes its
   // pipe and sends SIGTERM, then SIGKILL after KAPANMA_SURESI), reaps it
   // and removes the profile directory. Idempotent; the driver can be
-  // launched again afterwards. Throws only when the profile directory
-  // cannot be removed.
+  // launched again afterwards. Chromium's own single-instance directory,
+  // which it leaves in the temporary directory when it is made to end, goes
+  // too. Throws only when the profile directory cannot be removed.
   void durdur();
 
   // The running Chromium's process id, or -1 when none (for tests).

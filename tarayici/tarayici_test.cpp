@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +33,8 @@ using tarayici::surucu;
 const std::filesystem::path CHROMIUM = "/usr/bin/chromium";
 constexpr auto YUKLEME_SURESI = 20s;  // generous: only a hang should reach it
 constexpr const char* PROFIL_ONEKI = "dorvek-tarayici-";
+// Where Chromium keeps its single-instance socket beside the profile.
+constexpr const char* TEKILLIK_ONEKI = "org.chromium.";
 
 // Every test process gets a temporary directory of its own, so that a
 // profile directory left behind is seen here and not confused with one of
@@ -56,11 +57,11 @@ class gecici_ortam : public ::testing::Environment {
 };
 const auto* const ORTAM = ::testing::AddGlobalTestEnvironment(new gecici_ortam);
 
-std::vector<std::string> kalan_profiller() {
+std::vector<std::string> kalan_klasorler() {
   std::vector<std::string> adlar;
   for (const auto& g : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
     std::string ad = g.path().filename().string();
-    if (ad.rfind(PROFIL_ONEKI, 0) == 0) adlar.push_back(ad);
+    if (ad.rfind(PROFIL_ONEKI, 0) == 0 || ad.rfind(TEKILLIK_ONEKI, 0) == 0) adlar.push_back(ad);
   }
   return adlar;
 }
@@ -229,7 +230,7 @@ void kalinti_olmamali(surucu& s) {
   s.durdur();
   EXPECT_EQ(s.surec_kimligi(), -1);
   EXPECT_TRUE(cocuk_surecler().empty()) << "Chromium ya da zombisi kaldı";
-  EXPECT_TRUE(kalan_profiller().empty()) << "profil klasörü kaldı";
+  EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{}) << "profil ya da Chromium klasörü kaldı";
 }
 
 class tarayici_testi : public ::testing::Test {
@@ -433,7 +434,7 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
     EXPECT_NE(mesaj.find(d.mesajda), std::string::npos) << mesaj;
     EXPECT_LT(std::chrono::steady_clock::now() - once, tarayici::BASLAMA_ZAMAN_ASIMI) << d.yol;
     EXPECT_EQ(s.surec_kimligi(), -1);
-    EXPECT_TRUE(kalan_profiller().empty());
+    EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{});
   }
   std::filesystem::remove(calistirilamaz);
 }
