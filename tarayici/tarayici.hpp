@@ -10,7 +10,8 @@
 // seen on the way are kept for later waits. Every wait is bounded, so a hung
 // or dead Chromium fails the operation instead of holding the caller; once
 // Chromium has died or let a command time out, every later operation fails
-// at once with the same message, until durdur.
+// at once with the same message, until durdur. A page whose renderer has
+// crashed fails its own operations at once; the browser goes on.
 //
 // Chromium dies with the thread that called baslat (and by itself when our
 // end of its pipe closes), so it never outlives a program that ends at once.
@@ -31,9 +32,8 @@
 namespace tarayici {
 
 // The environment variable through which the program tells the driver where
-// downloadable browser builds would live (set once at start-up; our driver is
-// always given the executable's full path, so it only reads it for
-// information).
+// downloadable browser builds would live (set once at start-up). Our driver
+// is always given the executable's full path and does not read it.
 inline constexpr const char* TARAYICI_KLASORU_DEGISKENI = "DORVEK_TARAYICI_KLASORU";
 
 // How long any single DevTools command may wait for its reply before the
