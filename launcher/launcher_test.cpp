@@ -292,3 +292,30 @@ INSTANTIATE_TEST_SUITE_P(Girdi, PortTaken, ::testing::Values(true, false),
                          [](const auto& i) { return i.param ? "OneLine" : "EndOfInput"; });
 
 }  // namespace
+
+namespace {
+
+// A rep who starts the program twice: the second copy must not share the
+// port with the first (the kernel would then hand it half the requests)
+// but say that it cannot start.
+TEST(Program, SecondCopyShowsErrorScreenAndFirstGoesOn) {
+  sahte_acici acici;
+  program ilk({acici.path_ayari()});
+  ASSERT_TRUE(sunucu_hazir_mi());
+
+  program ikinci({acici.path_ayari()});
+  EXPECT_THAT(ikinci.ciktiyi_bekle("Çıkmak için ENTER tuşuna basınız...\n"),
+              HasSubstr("!!! BİR HATA OLUŞTU VE PROGRAM DURDURULDU !!!"));
+  EXPECT_THAT(ikinci.hata(), HasSubstr("Mesaj: Sunucu 127.0.0.1:5000 adresinde başlatılamadı"));
+  ikinci.yaz("\n");
+  EXPECT_EQ(ikinci.bitisi_bekle(), 0);
+
+  httplib::Client c("127.0.0.1", 5000);
+  auto sayfa = c.Get("/");
+  ASSERT_TRUE(sayfa);
+  EXPECT_EQ(sayfa->status, 200);
+  EXPECT_FALSE(c.Get("/programi_kapat"));
+  EXPECT_EQ(ilk.bitisi_bekle(), 0);
+}
+
+}  // namespace
