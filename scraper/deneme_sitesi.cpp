@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -56,21 +57,38 @@ deneme_sitesi::deneme_sitesi() : sunucu_(std::make_unique<httplib::Server>()) {
   s.Get("/asili/maps/search/.*", [](const httplib::Request&, httplib::Response& yanit) {
     yanit.set_content(dosya_oku("asili.html"), "text/html; charset=utf-8");
   });
-  s.Get("/bekle", [this](const httplib::Request&, httplib::Response& yanit) {
-    auto son = std::chrono::steady_clock::now() + EN_UZUN_ASILMA;
+  // An empty answer after `sure`, or as soon as the server stops.
+  auto bekleyip_yanitla = [this](std::chrono::milliseconds sure, httplib::Response& yanit) {
+    auto son = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(sure, EN_UZUN_ASILMA);
     while (!kapaniyor_ && std::chrono::steady_clock::now() < son) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     yanit.status = 204;
+  };
+  s.Get("/bekle", [bekleyip_yanitla](const httplib::Request&, httplib::Response& yanit) {
+    bekleyip_yanitla(EN_UZUN_ASILMA, yanit);
+  });
+  s.Get("/gec/([0-9]+)", [bekleyip_yanitla](const httplib::Request& istek, httplib::Response& yanit) {
+    bekleyip_yanitla(std::chrono::milliseconds(std::stoll(istek.matches[1].str())), yanit);
   });
 
-  s.Get("/onay-(ret|etiket|ilk)(/maps/search/.*)",
-        [this](const httplib::Request& istek, httplib::Response& yanit) {
-          // The raw target keeps the search text encoded as the finder sent it.
-          std::string geri = adres() + istek.target.substr(istek.target.find("/maps/search/"));
-          yanit.set_redirect("http://" + std::string(ONAY_SUNUCUSU) + ":" + std::to_string(port_) +
-                             "/ml?sayfa=" + istek.matches[1].str() + "&continue=" + yuzde_kodla(geri));
-        });
+  s.Get("/onay-(ret|etiket|ilk|dongu|asili)(/maps/search/.*)", [this](const httplib::Request& istek,
+                                                                      httplib::Response& yanit) {
+    const std::string tur = istek.matches[1].str();
+    const std::string onay = "http://" + std::string(ONAY_SUNUCUSU) + ":" + std::to_string(port_) + "/ml";
+    // The raw target keeps the search text encoded as the finder sent it.
+    const std::string arama = istek.target.substr(istek.target.find("/maps/search/"));
+    std::string geri = adres() + arama;
+    std::string sayfa = tur;
+    if (tur == "dongu") {
+      geri = onay + "?sayfa=ret";
+      sayfa = "ret";
+    } else if (tur == "asili") {
+      geri = adres() + "/asili" + arama;
+      sayfa = "ret";
+    }
+    yanit.set_redirect(onay + "?sayfa=" + sayfa + "&continue=" + yuzde_kodla(geri));
+  });
   s.Get("/ml", [](const httplib::Request& istek, httplib::Response& yanit) {
     yanit.set_content(dosya_oku("onay-" + istek.get_param_value("sayfa") + ".html"),
                       "text/html; charset=utf-8");

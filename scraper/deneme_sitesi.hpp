@@ -6,7 +6,11 @@
 //   /asili/maps/search/<text>    a result page whose load never ends
 //   /onay-<tur>/maps/search/...  a redirect to a consent page on the host
 //                                "consent.localhost" (<tur>: ret, etiket, ilk),
-//                                whose answer leads back to the result page
+//                                whose answer leads back to the result page;
+//                                for <tur> dongu the answer leads to the
+//                                consent page again, for asili to the result
+//                                page whose load never ends
+//   /gec/<ms>                    an empty answer after <ms> milliseconds
 // and remembers every request it was sent.
 
 #include <atomic>

@@ -1,5 +1,6 @@
 #include "scraper/scraper.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <system_error>
@@ -32,8 +33,6 @@ const char* const ONAY_RET_SECICISI =
     "input:is([type=\"submit\"], [type=\"button\"])[value=\"Tümünü reddet\"]";
 // Otherwise any answer will do: the first button of the first such form.
 const char* const ONAY_ILK_SECICISI = "form[action$=\"/save\"] :is(button, input[type=\"submit\"])";
-// How often the address is looked at while the consent answer is on its way.
-constexpr milliseconds ONAY_YOKLAMA_ARALIGI{100};
 
 std::string utf8(const std::filesystem::path& yol) {
   std::u8string s = yol.u8string();
@@ -100,7 +99,7 @@ std::string_view sunucu(std::string_view adres) {
 }
 
 // Answers the consent page once and waits, until `son` at the latest, for
-// the browser to leave the consent host for the page it came from.
+// the page that the answer leads to (the one the search asked for) to load.
 void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_clock::time_point son) {
   std::vector<tarayici::oge> dugmeler = sayfa.hepsini_bul(ONAY_RET_SECICISI);
   if (dugmeler.empty()) dugmeler = sayfa.hepsini_bul(ONAY_ILK_SECICISI);
@@ -108,12 +107,18 @@ void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_cloc
     throw platform::hata("Google onay sayfasında yanıt düğmesi bulunamadı: " + sayfa.adres());
   }
   sayfa.tikla(dugmeler.front());
-  while (onay_sayfasi_mi(sayfa.adres(), on_ek)) {
-    if (steady_clock::now() >= son) {
-      throw platform::hata("Google onay sayfası zaman aşımı içinde geçilemedi");
-    }
-    std::this_thread::sleep_for(ONAY_YOKLAMA_ARALIGI);
+  const auto kalan = std::chrono::duration_cast<milliseconds>(son - steady_clock::now());
+  try {
+    sayfa.yuklenmeyi_bekle(std::max(kalan, milliseconds(0)));
+  } catch (const platform::hata& h) {
+    throw platform::hata(std::string("Google onay sayfası yanıtlandı, ardından gelen sayfa yüklenemedi: ") +
+                         h.what());
   }
+  // The answer was taken but led to another consent page: the results
+  // would never come.
+  const std::string adres = sayfa.adres();
+  if (onay_sayfasi_mi(adres, on_ek))
+    throw platform::hata("Google onay sayfası yanıtlandı ama geçilemedi: " + adres);
 }
 
 // Loads the result page; a consent page in between is answered within what

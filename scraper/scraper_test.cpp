@@ -556,6 +556,16 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
       {"bağlantı reddedildi",
        [&](tarama_ayarlari& a) { a.site_adresi = "http://127.0.0.1:" + std::to_string(kapali.port()); },
        std::nullopt, yer_satirlari("liste kuaför"), "ERR_CONNECTION_REFUSED"},
+      {"onay yanıtı yine onay sayfasına götürüyor",
+       [this](tarama_ayarlari& a) { a.site_adresi = site_.adres() + "/onay-dongu"; }, std::nullopt,
+       yer_satirlari("liste kuaför"),
+       "Google onay sayfası yanıtlandı ama geçilemedi: http://consent.localhost:"},
+      {"onaydan sonraki sayfanın yüklemesi bitmiyor",
+       [this](tarama_ayarlari& a) {
+         a.site_adresi = site_.adres() + "/onay-asili";
+         a.gezinme_zaman_asimi = milliseconds(1500);
+       },
+       std::nullopt, yer_satirlari("liste kuaför"), "ardından gelen sayfa yüklenemedi: "},
   };
   for (const durum& d : durumlar) {
     SCOPED_TRACE(d.ad);
@@ -634,9 +644,12 @@ class scraper_onay : public scraper_tarama, public ::testing::WithParamInterface
 TEST_P(scraper_onay, bir_kez_yanitlanir_arama_surer) {
   tarama_ayarlari a = kisa_ayarlar();
   a.site_adresi = site_.adres() + "/onay-" + GetParam().tur;
+  // The result page's load event comes 1.5 s after it opens and its
+  // listings after that: the short pause finds them only when it starts at
+  // the load.
   a.ilk_bekleme = milliseconds(500);
   a.tiklama_beklemesi = milliseconds(0);
-  arama_sonucu s = ara("fırın", "onbes", a);
+  arama_sonucu s = ara("fırın", "yavas", a);
 
   ASSERT_EQ(s.kayitlar.size(), 15u);
   EXPECT_EQ(alanlar(s.kayitlar.back()),
@@ -646,7 +659,7 @@ TEST_P(scraper_onay, bir_kez_yanitlanir_arama_surer) {
   EXPECT_NE(yanitlar[0].find(GetParam().gonderilen), std::string::npos) << yanitlar[0];
   // The consent page answered, the result page is loaded once, not again.
   const std::vector<std::string> istekler = site_.istekler();
-  EXPECT_EQ(std::count(istekler.begin(), istekler.end(), "GET /maps/search/onbes%20f%C4%B1r%C4%B1n?hl=tr"),
+  EXPECT_EQ(std::count(istekler.begin(), istekler.end(), "GET /maps/search/yavas%20f%C4%B1r%C4%B1n?hl=tr"),
             1);
   EXPECT_EQ(s.satirlar.size(), 3u + 1 + 15);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -181,7 +182,17 @@ struct surucu::ic {
   std::filesystem::path profil;
   std::string tampon;  // bytes read that do not yet end a message
   size_t taranan = 0;  // how much of `tampon` is known to hold no NUL
-  std::deque<json> olaylar;
+  // An event kept for a later wait, with its place in the order of all the
+  // events read.
+  struct olay {
+    unsigned long long sira;
+    json ileti;
+  };
+  std::deque<olay> olaylar;
+  unsigned long long okunan_olay = 0;  // how many events have been read
+  // For each page, how many events had been read when its latest operation
+  // began: what the page reports after that is what the operation started.
+  std::map<std::string, unsigned long long> islem_baslari;
   long long son_kimlik = 0;
   // Set once Chromium has gone or stopped answering: every later operation
   // fails at once with this message instead of waiting again.
@@ -241,7 +252,10 @@ struct surucu::ic {
           kirik = "Chromium'dan anlaşılamayan bir ileti geldi";
           throw hata(kirik);
         }
-        if (!ileti.contains("id")) olaya_bak(ileti);
+        if (!ileti.contains("id")) {
+          ++okunan_olay;
+          olaya_bak(ileti);
+        }
         return ileti;
       }
       taranan = tampon.size();
@@ -277,9 +291,27 @@ struct surucu::ic {
     }
   }
 
-  void olay_sakla(json olay) {
-    olaylar.push_back(std::move(olay));
+  // Keeps the event read last.
+  void olay_sakla(json ileti) {
+    olaylar.push_back({okunan_olay, std::move(ileti)});
     if (olaylar.size() > OLAY_SINIRI) olaylar.pop_front();
+  }
+
+  // An operation of the page of `oturum` begins now. What Chromium has sent
+  // already is read first, without waiting, so that an event reported
+  // before the operation is not taken for one that the operation caused.
+  void islem_basladi(const std::string& oturum) {
+    if (surec && kirik.empty()) {
+      try {
+        for (;;) {
+          json ileti = ileti_al("", saat::now());
+          if (!ileti.contains("id")) olay_sakla(std::move(ileti));
+        }
+      } catch (const zaman_asimi_hatasi&) {
+        // Nothing more has come.
+      }
+    }
+    islem_baslari[oturum] = okunan_olay;
   }
 
   // Reads until the reply to command `kimlik`, sent to the page of
@@ -320,13 +352,15 @@ struct surucu::ic {
     }
   }
 
-  // Waits for an event of session `oturum` that `uygun` accepts, looking at
-  // the kept events first, in the order they came. `uygun` sees every event
-  // of that session in order, so it may keep state.
-  void olay_bekle(const std::string& oturum, const std::function<bool(const json&)>& uygun,
-                  const std::string& ne_icin, saat::time_point son) {
+  // Waits for an event of session `oturum`, among those read after the
+  // first `esik` events, that `uygun` accepts, looking at the kept events
+  // first, in the order they came. `uygun` sees every such event of that
+  // session in order, so it may keep state. The accepted event is not kept.
+  void olay_bekle(const std::string& oturum, unsigned long long esik,
+                  const std::function<bool(const json&)>& uygun, const std::string& ne_icin,
+                  saat::time_point son) {
     for (auto it = olaylar.begin(); it != olaylar.end(); ++it) {
-      if (oturumu(*it) == oturum && uygun(*it)) {
+      if (it->sira > esik && oturumu(it->ileti) == oturum && uygun(it->ileti)) {
         olaylar.erase(it);
         return;
       }
@@ -362,7 +396,7 @@ struct surucu::ic {
   }
 
   void olaylari_unut(const std::string& oturum) {
-    std::erase_if(olaylar, [&](const json& o) { return oturumu(o) == oturum; });
+    std::erase_if(olaylar, [&](const olay& o) { return oturumu(o.ileti) == oturum; });
   }
 
   // Ends Chromium if it still runs, reaps it and removes its profile
@@ -376,6 +410,7 @@ struct surucu::ic {
     tampon.clear();
     taranan = 0;
     olaylar.clear();
+    islem_baslari.clear();
     kirik.clear();
     biten_oturumlar.clear();
     if (profil.empty()) return;
@@ -512,6 +547,7 @@ std::filesystem::path surucu::profil_klasoru() const { return ic_->profil; }
 
 void sayfa::git(const std::string& adres, std::chrono::milliseconds zaman_asimi) {
   auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
   auto son = saat::now() + zaman_asimi;
   // Events of the page's earlier documents say nothing about this load.
   ic.olaylari_unut(oturum_);
@@ -540,7 +576,7 @@ void sayfa::git(const std::string& adres, std::chrono::milliseconds zaman_asimi)
       }
       return islendi && yontem == "Page.loadEventFired";
     };
-    ic.olay_bekle(oturum_, yuklendi, "Page.loadEventFired", son);
+    ic.olay_bekle(oturum_, 0, yuklendi, "Page.loadEventFired", son);
   } catch (const zaman_asimi_hatasi&) {
     // Stop the load so that it does not go on under the next operation.
     try {
@@ -554,6 +590,7 @@ void sayfa::git(const std::string& adres, std::chrono::milliseconds zaman_asimi)
 
 std::vector<oge> sayfa::hepsini_bul(const std::string& css) {
   auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
   std::string dizi;
   json ozellikler;
   // The matches are gathered into an array in one evaluation and read in a
@@ -599,6 +636,7 @@ std::vector<oge> sayfa::hepsini_bul(const std::string& css) {
 
 oge sayfa::ilkini_bul(const std::string& css) {
   auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
   json sonuc = ic.komut("Runtime.evaluate", {{"expression", "document.querySelector(" + js_metni(css) + ")"}},
                         oturum_);
   if (sonuc.contains("exceptionDetails"))
@@ -609,13 +647,16 @@ oge sayfa::ilkini_bul(const std::string& css) {
 }
 
 std::optional<std::string> sayfa::oznitelik(const oge& o, const std::string& ad) {
-  json deger = sahip_->ic_->ogede_calistir(oturum_, o, OZNITELIK, json::array({{{"value", ad}}}));
+  auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
+  json deger = ic.ogede_calistir(oturum_, o, OZNITELIK, json::array({{{"value", ad}}}));
   if (!deger.is_string()) return std::nullopt;
   return deger.get<std::string>();
 }
 
 void sayfa::tikla(const oge& o) {
   auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
   json nokta = ic.ogede_calistir(oturum_, o, TIKLAMA_NOKTASI);
   std::string durum = metin_alani(nokta, "durum");
   if (durum == "kopuk") throw hata("Öğe artık sayfada değil, tıklanamadı");
@@ -639,14 +680,62 @@ void sayfa::tikla(const oge& o) {
       oturum_);
 }
 
+void sayfa::yuklenmeyi_bekle(std::chrono::milliseconds zaman_asimi) {
+  auto& ic = *sahip_->ic_;
+  ic.kullanilabilir_olmali();
+  ic.oturum_yasamali(oturum_);
+  auto son = saat::now() + zaman_asimi;
+  // Only what the page has reported since its previous operation began: a
+  // document loaded before that is the one the caller already had. The
+  // navigation's start names its loader, so a document whose navigation was
+  // already under way then does not count either, although it commits later.
+  std::set<std::string> baslayanlar;
+  bool yeni_belge = false;
+  std::string ulasilamayan;
+  auto yuklendi = [&](const json& olay) {
+    const std::string yontem = metin_alani(olay, "method");
+    const json& parametre = alan(olay, "params");
+    if (yontem == "Page.frameStartedNavigating") {
+      baslayanlar.insert(metin_alani(parametre, "loaderId"));
+    } else if (yontem == "Page.frameNavigated") {
+      const json& cerceve = alan(parametre, "frame");
+      if (!alan(cerceve, "parentId").is_null()) return false;
+      // Each new document of the top frame replaces the one before it.
+      yeni_belge = baslayanlar.contains(metin_alani(cerceve, "loaderId"));
+      // A failed load commits Chromium's error page instead.
+      ulasilamayan = metin_alani(cerceve, "unreachableUrl");
+      return yeni_belge && !ulasilamayan.empty();
+    }
+    return yeni_belge && yontem == "Page.loadEventFired";
+  };
+  try {
+    // The event that ends the wait is used up, so it cannot end another.
+    ic.olay_bekle(oturum_, ic.islem_baslari[oturum_], yuklendi, "Page.loadEventFired", son);
+  } catch (const zaman_asimi_hatasi&) {
+    // As in git: a load still under way must not go on under the next
+    // operation.
+    try {
+      ic.komut("Page.stopLoading", {}, oturum_);
+    } catch (const hata&) {
+    }
+    throw hata("Sayfanın yüklenmesi beklenirken zaman aşımı (" + std::to_string(zaman_asimi.count()) +
+               " ms)");
+  }
+  if (!ulasilamayan.empty()) throw hata("Sayfa açılamadı: " + ulasilamayan);
+}
+
 bool sayfa::gorunur_mu(const oge& o) {
-  json deger = sahip_->ic_->ogede_calistir(oturum_, o, GORUNURLUK);
+  auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
+  json deger = ic.ogede_calistir(oturum_, o, GORUNURLUK);
   return deger.is_boolean() && deger.get<bool>();
 }
 
 std::string sayfa::adres() {
-  json sonuc = sahip_->ic_->komut("Runtime.evaluate",
-                                  {{"expression", "location.href"}, {"returnByValue", true}}, oturum_);
+  auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
+  json sonuc =
+      ic.komut("Runtime.evaluate", {{"expression", "location.href"}, {"returnByValue", true}}, oturum_);
   if (sonuc.contains("exceptionDetails")) throw hata("Sayfanın adresi okunamadı: " + betik_hatasi(sonuc));
   return metin_alani(alan(sonuc, "result"), "value");
 }

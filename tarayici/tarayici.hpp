@@ -92,6 +92,16 @@ class sayfa {
   // the click; what the click starts (a navigation) is not waited for.
   void tikla(const oge& o);
 
+  // Waits until a navigation of the top frame that started with or after
+  // the page's previous operation (such as the click that posts a form)
+  // has reached the load event of its new document; one that has already
+  // come returns at once. A document loaded before that operation began, or
+  // one whose navigation was already under way then, does not count, nor
+  // does a move within the document. Throws when `zaman_asimi` passes first
+  // (the load is then stopped) and when the navigation ends in an error
+  // page. A load that has ended one call does not end another.
+  void yuklenmeyi_bekle(std::chrono::milliseconds zaman_asimi);
+
   // True when the element has a non-empty box and is not visibility:hidden
   // (or collapse), answered at once; outside the window counts as visible.
   // Throws when the element cannot be reached.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,53 @@ const char* const GORUNURLUK_SAYFASI = R"html(<!doctype html><meta charset=utf-8
 <div id=asagida>a</div>
 )html";
 
+// A form whose button posts to `hedef`, a button that goes to /gonderilen
+// as soon as it is pressed, and a button that loads nothing.
+// Asked for as /form?yenile, the page loads itself once more on its own
+// a moment after its load; as /form?yavas, it goes on at its load to the
+// slow /gec-belge.
+std::string form_sayfasi(const std::string& hedef) {
+  return R"html(<!doctype html><meta charset=utf-8>
+<form method=post action=")html" +
+         hedef + R"html("><input type=hidden name=a value=1><button id=gonder>gönder</button></form>
+<button id=basinca onmousedown="location.href = '/gonderilen'">basınca</button>
+<button id=bos onclick="document.body.setAttribute('data-tik', '1')">boş</button>
+<script>
+addEventListener('load', () => {
+  if (location.search === '?yenile') setTimeout(() => location.replace('/form?yenilendi'), 200);
+  else if (location.search === '?yavas') location.replace('/gec-belge');
+  else document.body.setAttribute('data-hazir', '1');
+});
+</script>
+)html";
+}
+
+// A port on loopback that is bound but never listens: every connection to
+// it is refused at once, and nobody else can take it meanwhile.
+class kapali_port {
+ public:
+  kapali_port() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in yer{};
+    yer.sin_family = AF_INET;
+    yer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t uzunluk = sizeof yer;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&yer), sizeof yer) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&yer), &uzunluk) != 0) {
+      throw std::runtime_error("kapalı port alınamadı");
+    }
+    port_ = ntohs(yer.sin_port);
+  }
+  ~kapali_port() { ::close(fd_); }
+  kapali_port(const kapali_port&) = delete;
+  kapali_port& operator=(const kapali_port&) = delete;
+
+  std::string adres() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
 // The site: a few pages on a port the kernel chose.
 class test_sitesi {
  public:
@@ -194,6 +242,24 @@ class test_sitesi {
     });
     sunucu_.Get("/takilan-resim", [](const httplib::Request&, httplib::Response& yanit) {
       yanit.set_content("<p>metin</p><img src=/takilan-belge>", "text/html");
+    });
+    sunucu_.Get("/form", [](const httplib::Request& istek, httplib::Response& yanit) {
+      std::string hedef = istek.has_param("hedef") ? istek.get_param_value("hedef") : "/gonderilen";
+      yanit.set_content(form_sayfasi(hedef), "text/html; charset=utf-8");
+    });
+    // The answer to the form comes late, and its load event later still.
+    auto gonderilen = [](const httplib::Request&, httplib::Response& yanit) {
+      std::this_thread::sleep_for(300ms);
+      yanit.set_content(
+          "<p id=yeni>yeni</p><img src=/gec-resim "
+          "onload=\"document.body.setAttribute('data-resim','geldi')\">",
+          "text/html");
+    };
+    sunucu_.Post("/gonderilen", gonderilen);
+    sunucu_.Get("/gonderilen", gonderilen);
+    sunucu_.Get("/gec-belge", [](const httplib::Request&, httplib::Response& yanit) {
+      std::this_thread::sleep_for(1000ms);
+      yanit.set_content("<p id=gec>gec</p>", "text/html");
     });
     port_ = sunucu_.bind_to_any_port("127.0.0.1");
     is_ = std::thread([this] { sunucu_.listen_after_bind(); });
@@ -322,23 +388,11 @@ TEST_F(tarayici_sayfa, eski_belgenin_ogesine_ulasilamaz) {
 }
 
 TEST_F(tarayici_sayfa, reddedilen_baglanti_chromiumun_metniyle_hata_verir) {
-  // A port the kernel gave us, bound but never listening: every connection
-  // to it is refused, and nobody else can take it meanwhile.
-  int soket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(soket, 0);
-  sockaddr_in yer{};
-  yer.sin_family = AF_INET;
-  yer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t uzunluk = sizeof yer;
-  ASSERT_EQ(::bind(soket, reinterpret_cast<sockaddr*>(&yer), sizeof yer), 0);
-  ASSERT_EQ(::getsockname(soket, reinterpret_cast<sockaddr*>(&yer), &uzunluk), 0);
-  int port = ntohs(yer.sin_port);
+  kapali_port kapali;
   sayfa p = ac("/liste");
-  std::string adres = "http://127.0.0.1:" + std::to_string(port) + "/";
-  std::string mesaj = hata_mesaji([&] { p.git(adres, YUKLEME_SURESI); });
+  std::string mesaj = hata_mesaji([&] { p.git(kapali.adres(), YUKLEME_SURESI); });
   EXPECT_NE(mesaj.find("net::ERR_CONNECTION_REFUSED"), std::string::npos) << mesaj;
-  EXPECT_NE(mesaj.find(adres), std::string::npos) << mesaj;
-  ::close(soket);
+  EXPECT_NE(mesaj.find(kapali.adres()), std::string::npos) << mesaj;
 }
 
 TEST_F(tarayici_sayfa, bitmeyen_yukleme_zaman_asimina_ugrar_ve_sayfa_kullanilir_kalir) {
@@ -364,6 +418,70 @@ TEST_F(tarayici_sayfa, tikla_gercek_fare_ile_tiklar) {
     EXPECT_EQ(p.oznitelik(govde, "data-tik"), std::string(ad) + ":gercek");
     EXPECT_EQ(p.adres(), site.adres(std::string("/maps/place/") + ad));
   }
+}
+
+TEST_F(tarayici_sayfa, yuklenmeyi_bekle_tiklamanin_actigi_belgenin_yuklenmesine_kadar_bekler) {
+  struct durum {
+    const char* dugme;
+    std::chrono::milliseconds gecikme;  // before the wait
+  };
+  // Called at once and only after the new page has come; and a navigation
+  // that starts while the click is still being given, so that the driver
+  // reads its first events within tikla.
+  for (const durum& d : {durum{"#gonder", 0ms}, durum{"#gonder", 1500ms}, durum{"#basinca", 0ms}}) {
+    SCOPED_TRACE(std::string(d.dugme) + " " + std::to_string(d.gecikme.count()));
+    sayfa p = ac("/form");
+    p.tikla(p.ilkini_bul(d.dugme));
+    std::this_thread::sleep_for(d.gecikme);
+    p.yuklenmeyi_bekle(YUKLEME_SURESI);
+    EXPECT_EQ(p.hepsini_bul("#yeni").size(), 1u);
+    EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-resim"), "geldi");
+    EXPECT_EQ(p.adres(), site.adres("/gonderilen"));
+    // That load is used up: a second wait needs a navigation of its own.
+    EXPECT_NE(hata_mesaji([&] { p.yuklenmeyi_bekle(300ms); }).find("zaman aşımı"), std::string::npos);
+    s.durdur();
+  }
+}
+
+TEST_F(tarayici_sayfa, yuklenmeyi_bekle_onceki_islemden_once_baslayan_yuklemeyi_saymaz) {
+  {
+    SCOPED_TRACE("işlemden önce biten yükleme");
+    sayfa p = ac("/form?yenile");
+    // Meanwhile the page loads its second document by itself; the events
+    // of that load wait unread in the pipe until the next operation.
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(p.adres(), site.adres("/form?yenilendi"));
+    auto once = std::chrono::steady_clock::now();
+    std::string mesaj = hata_mesaji([&] { p.yuklenmeyi_bekle(500ms); });
+    EXPECT_NE(mesaj.find("zaman aşımı"), std::string::npos) << mesaj;
+    EXPECT_GE(std::chrono::steady_clock::now() - once, 500ms);
+    // A click that loads nothing.
+    p.tikla(p.ilkini_bul("#bos"));
+    once = std::chrono::steady_clock::now();
+    mesaj = hata_mesaji([&] { p.yuklenmeyi_bekle(500ms); });
+    EXPECT_NE(mesaj.find("zaman aşımı"), std::string::npos) << mesaj;
+    EXPECT_GE(std::chrono::steady_clock::now() - once, 500ms);
+    EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-tik"), "1");
+    s.durdur();
+  }
+  {
+    SCOPED_TRACE("işlemden önce başlayıp sonra biten yükleme");
+    sayfa p = ac("/form?yavas");
+    std::this_thread::sleep_for(200ms);
+    // Chromium holds a page's commands while its navigation is under way:
+    // this one is answered by /gec-belge, which was asked for before it.
+    EXPECT_EQ(p.adres(), site.adres("/gec-belge"));
+    std::string mesaj = hata_mesaji([&] { p.yuklenmeyi_bekle(1500ms); });
+    EXPECT_NE(mesaj.find("zaman aşımı"), std::string::npos) << mesaj;
+  }
+}
+
+TEST_F(tarayici_sayfa, yuklenmeyi_bekle_hata_sayfasinda_hata_verir) {
+  kapali_port kapali;
+  sayfa p = ac("/form?hedef=" + httplib::detail::encode_query_param(kapali.adres()));
+  p.tikla(p.ilkini_bul("#gonder"));
+  std::string mesaj = hata_mesaji([&] { p.yuklenmeyi_bekle(YUKLEME_SURESI); });
+  EXPECT_NE(mesaj.find("Sayfa açılamadı: " + kapali.adres()), std::string::npos) << mesaj;
 }
 
 TEST_F(tarayici_sayfa, tiklanamayan_ogeler_hata_verir) {

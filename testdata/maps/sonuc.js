@@ -22,8 +22,10 @@ function isletme(no) {
   };
 }
 
-// sonuc_gecikmesi: ms after the load event until the listings appear (0: at
-// once, while the page is parsed); ayrinti_gecikmesi: ms after a click until
+// yukleme_gecikmesi: ms until the load event at least, since a picture of
+// the page takes that long (0 or none: no such picture); sonuc_gecikmesi: ms
+// after the load event until the listings appear (0: at once, while the page
+// is parsed); ayrinti_gecikmesi: ms after a click until
 // its details appear (0: within the click). A listing may carry no label
 // (etiket: null), no telephone (telefon: null), a telephone button without a
 // label (telefon.etiket: null) or a hidden one (telefon.gizli), be hidden
@@ -66,6 +68,14 @@ const VARYANTLAR = {
     sonuc_gecikmesi: 2500,
     ayrinti_gecikmesi: 1000,
     ilanlar: [isletme(1), isletme(2), isletme(3)],
+  },
+  // The listings follow a late load event: only a wait for the load finds
+  // them after a short pause.
+  yavas: {
+    yukleme_gecikmesi: 1500,
+    sonuc_gecikmesi: 100,
+    ayrinti_gecikmesi: 0,
+    ilanlar: Array.from({ length: 15 }, (_, i) => isletme(i + 1)),
   },
   // Needs no wait at all.
   onbes: {
@@ -127,6 +137,13 @@ function listeyi_ciz() {
     }
     liste.append(kutu);
   }
+}
+
+if (varyant.yukleme_gecikmesi) {
+  const resim = document.createElement("img");
+  resim.alt = "";
+  resim.src = "/gec/" + varyant.yukleme_gecikmesi;
+  document.body.append(resim);
 }
 
 if (varyant.sonuc_gecikmesi === 0) {
