@@ -7,10 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -19,6 +17,9 @@
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
+#include "test_destek/gecici_klasor.hpp"
+#include "test_destek/konsol_yakalayici.hpp"
+#include "test_destek/surec_gozcusu.hpp"
 
 namespace {
 
@@ -27,41 +28,6 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-// Whatever the handlers write to standard output while it is alive.
-class konsol_yakalayici {
- public:
-  konsol_yakalayici() {
-    std::fflush(stdout);
-    dosya_ = std::tmpfile();
-    eski_ = ::dup(STDOUT_FILENO);
-    ::dup2(::fileno(dosya_), STDOUT_FILENO);
-  }
-  ~konsol_yakalayici() {
-    birak();
-    std::fclose(dosya_);
-  }
-  std::string metin() {
-    birak();
-    std::string s;
-    std::rewind(dosya_);
-    char tampon[4096];
-    size_t n;
-    while ((n = std::fread(tampon, 1, sizeof tampon, dosya_)) > 0) s.append(tampon, n);
-    return s;
-  }
-
- private:
-  void birak() {
-    if (eski_ >= 0) {
-      ::dup2(eski_, STDOUT_FILENO);
-      ::close(eski_);
-      eski_ = -1;
-    }
-  }
-  std::FILE* dosya_;
-  int eski_;
-};
-
 struct cagri {
   std::string islev, sektor, lokasyon;
 };
@@ -69,8 +35,6 @@ struct cagri {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sablonlar_ = fs::temp_directory_path() / ("dorvek_app_test_" + std::to_string(::getpid()));
-    fs::create_directories(sablonlar_);
     fs::copy_file(fs::path(DORVEK_SABLONLAR) / "index.html", sablonlar_ / "index.html",
                   fs::copy_options::overwrite_existing);
     port_ = sunucu_.bind_to_any_port("127.0.0.1");
@@ -100,7 +64,6 @@ class AppTest : public ::testing::Test {
   void TearDown() override {
     sunucu_.stop();
     dinleyici_.join();
-    fs::remove_all(sablonlar_);
   }
 
   void kaydet(cagri c) {
@@ -129,7 +92,8 @@ class AppTest : public ::testing::Test {
 
   httplib::Server sunucu_;
   int port_ = 0;
-  fs::path sablonlar_;
+  test_destek::gecici_klasor sablon_klasoru_{"dorvek_app_test_"};
+  const fs::path sablonlar_ = sablon_klasoru_.yol();
   std::thread dinleyici_;
   std::unique_ptr<httplib::Client> istemci_;
   std::mutex kilit_;
@@ -141,7 +105,7 @@ class AppTest : public ::testing::Test {
 };
 
 TEST_F(AppTest, PlainPageHasVersionAndRunsNothing) {
-  konsol_yakalayici konsol;
+  test_destek::konsol_yakalayici konsol;
   for (const char* yol : {"/", "/?sektor=kebap&il_ilce=Fatih"}) {
     auto y = gonder("GET", yol);
     ASSERT_TRUE(y) << yol;
@@ -162,7 +126,7 @@ TEST_F(AppTest, SearchAsksRecommenderThenFinderWithValuesUntouched) {
   };
   const durum durumlar[] = {
       {"sektor=kuaf%C3%B6r&il_ilce=Kad%C4%B1k%C3%B6y%2F%C4%B0stanbul", "kuaför", "Kadıköy/İstanbul"},
-      {"sektor=+++&il_ilce=+Fatih+", "   ", " Fatih "},                       // blanks count, untrimmed
+      {"sektor=+++&il_ilce=+Fatih+", "   ", " Fatih "},                             // blanks count, untrimmed
       {"il_ilce=%C4%B0ZM%C4%B0R&sektor=I%C5%9EIK&sektor=ikinci", "IŞIK", "İZMİR"},  // first value wins
   };
   for (const auto& d : durumlar) {
@@ -183,10 +147,9 @@ TEST_F(AppTest, SearchAsksRecommenderThenFinderWithValuesUntouched) {
 
 TEST_F(AppTest, MultipartFormIsRead) {
   const std::string sinir = "----dorvekSinir";
-  const std::string govde = "--" + sinir +
-                            "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\neczane\r\n--" + sinir +
-                            "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nÇankaya\r\n--" + sinir +
-                            "--\r\n";
+  const std::string govde =
+      "--" + sinir + "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\neczane\r\n--" + sinir +
+      "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nÇankaya\r\n--" + sinir + "--\r\n";
   auto y = gonder("POST", "/", govde, "multipart/form-data; boundary=" + sinir);
   ASSERT_TRUE(y);
   EXPECT_EQ(y->status, 200);
@@ -197,8 +160,9 @@ TEST_F(AppTest, MultipartFormIsRead) {
 }
 
 TEST_F(AppTest, IncompleteFormRunsNoSearch) {
-  konsol_yakalayici konsol;
-  for (const char* govde : {"sektor=kebap", "il_ilce=Fatih", "sektor=&il_ilce=Fatih", "sektor=kebap&il_ilce=", ""}) {
+  test_destek::konsol_yakalayici konsol;
+  for (const char* govde :
+       {"sektor=kebap", "il_ilce=Fatih", "sektor=&il_ilce=Fatih", "sektor=kebap&il_ilce=", ""}) {
     auto y = gonder("POST", "/?sektor=kebap&il_ilce=Fatih", govde);
     ASSERT_TRUE(y);
     EXPECT_EQ(y->status, 200) << govde;
@@ -214,7 +178,7 @@ TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
   for (const auto& [tur, satir] : durumlar) {
     bot_hatasi_ = tur;
     firmalar_ = {{"Gösterilmemeli", "-", "-", "-", "Potansiyel", "https://x/"}};
-    konsol_yakalayici konsol;
+    test_destek::konsol_yakalayici konsol;
     auto y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
     ASSERT_TRUE(y);
     EXPECT_EQ(y->status, 200);
@@ -227,7 +191,8 @@ TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
 TEST_F(AppTest, EveryValueIsEscapedAndOnlyWebLinksBecomeLinks) {
   const std::string kotu = "<script>alert(\"x\")</script>'&";
   firmalar_ = {
-      {kotu + "ad", kotu + "puan", kotu + "tel", kotu + "mail", kotu + "durum", "https://maps.test/p?a=1&b=\"2\""},
+      {kotu + "ad", kotu + "puan", kotu + "tel", kotu + "mail", kotu + "durum",
+       "https://maps.test/p?a=1&b=\"2\""},
       {"İkinci Firma", "-", "0212 555 00 00", "-", "Potansiyel", "javascript:alert(1)"},
       {"Üçüncü", "-", "-", "-", "Potansiyel", "HTTP://maps.test/buyuk"},
   };
@@ -236,7 +201,8 @@ TEST_F(AppTest, EveryValueIsEscapedAndOnlyWebLinksBecomeLinks) {
   const std::string& s = y->body;
   EXPECT_THAT(s, Not(HasSubstr("<script>alert")));
   for (const char* alan : {"ad", "puan", "tel", "mail", "durum"}) {
-    EXPECT_THAT(s, HasSubstr("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&apos;&amp;" + std::string(alan)));
+    EXPECT_THAT(
+        s, HasSubstr("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&apos;&amp;" + std::string(alan)));
   }
   EXPECT_THAT(s, HasSubstr("<a href=\"https://maps.test/p?a=1&amp;b=&quot;2&quot;\" target=\"_blank\" "
                            "rel=\"noopener noreferrer\">"));
@@ -249,9 +215,15 @@ TEST_F(AppTest, EveryValueIsEscapedAndOnlyWebLinksBecomeLinks) {
 
 TEST_F(AppTest, UnknownPathsAndMethods) {
   const std::tuple<std::string, std::string, int> durumlar[] = {
-      {"GET", "/yok", 404},           {"POST", "/index.html", 404},  {"PUT", "/", 405},
-      {"DELETE", "/", 405},           {"PATCH", "/", 405},          {"OPTIONS", "/", 405},
-      {"POST", "/programi_kapat", 405}, {"HEAD", "/programi_kapat", 405}, {"PUT", "/programi_kapat", 405},
+      {"GET", "/yok", 404},
+      {"POST", "/index.html", 404},
+      {"PUT", "/", 405},
+      {"DELETE", "/", 405},
+      {"PATCH", "/", 405},
+      {"OPTIONS", "/", 405},
+      {"POST", "/programi_kapat", 405},
+      {"HEAD", "/programi_kapat", 405},
+      {"PUT", "/programi_kapat", 405},
       {"HEAD", "/", 200},
   };
   for (const auto& [yontem, yol, durum] : durumlar) {
@@ -266,8 +238,8 @@ TEST_F(AppTest, UnknownPathsAndMethods) {
 TEST_F(AppTest, ForeignHostIsRefused) {
   const std::string bizim = std::to_string(port_);
   const std::pair<std::string, int> durumlar[] = {
-      {"127.0.0.1:" + bizim, 200},     {"localhost:" + bizim, 200}, {"LOCALHOST:" + bizim, 200},
-      {"evil.example:" + bizim, 403},  {"127.0.0.1:1", 403},       {"127.0.0.1", 403},
+      {"127.0.0.1:" + bizim, 200},    {"localhost:" + bizim, 200}, {"LOCALHOST:" + bizim, 200},
+      {"evil.example:" + bizim, 403}, {"127.0.0.1:1", 403},        {"127.0.0.1", 403},
       {"evil.example", 403},
   };
   for (const auto& [host, durum] : durumlar) {
@@ -312,7 +284,8 @@ TEST_F(AppTest, SearchAndCloseOnlyFromOurOwnPage) {
   for (const auto& [basliklar, izin] : durumlar) {
     cagrilar_.clear();
     kapatma_sayisi_ = 0;
-    auto y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih", "application/x-www-form-urlencoded", basliklar);
+    auto y =
+        gonder("POST", "/", "sektor=kebap&il_ilce=Fatih", "application/x-www-form-urlencoded", basliklar);
     ASSERT_TRUE(y);
     EXPECT_EQ(y->status, izin ? 200 : 403);
     EXPECT_EQ(cagrilar().size(), izin ? 2u : 0u);
@@ -380,6 +353,13 @@ TEST(AppTemplate, UsesOnlyEscapedValuesAndMeetsThePageContract) {
 // Sec-Fetch-Site and, under a no-referrer policy, "Origin: null".
 class AppBrowserTest : public AppTest {
  protected:
+  // Whatever way the test ended, the browser must have gone with it.
+  void TearDown() override {
+    surucu_.durdur();
+    EXPECT_EQ(gozcu_.kalintilar(), std::vector<std::string>{});
+    AppTest::TearDown();
+  }
+
   // Waits until `kosul` holds or a generous bound passes.
   template <class F>
   static bool bekle(F kosul) {
@@ -391,6 +371,8 @@ class AppBrowserTest : public AppTest {
     return true;
   }
 
+  // Made before the driver, so that it sees all of the browser.
+  test_destek::surec_gozcusu gozcu_;
   tarayici::surucu surucu_;
 };
 
@@ -404,7 +386,8 @@ TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
     ASSERT_NE(i, std::string::npos) << eski;
     s.replace(i, eski.size(), yeni);
   };
-  degistir("<meta charset=\"utf-8\">", "<meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">");
+  degistir("<meta charset=\"utf-8\">",
+           "<meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">");
   degistir("name=\"sektor\"", "name=\"sektor\" value=\"kuaför\"");
   degistir("name=\"il_ilce\"", "name=\"il_ilce\" value=\"Kadıköy/İstanbul\"");
   std::ofstream(sablonlar_ / "index.html") << s;
@@ -432,12 +415,17 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
   ASSERT_GT(yabanci_port, 0);
   const std::string hedef = "http://127.0.0.1:" + std::to_string(port_);
   yabanci.Get("/", [hedef](const httplib::Request&, httplib::Response& yanit) {
-    yanit.set_content("<!DOCTYPE html><html><body>"
-                      "<img src=\"" + hedef + "/programi_kapat\">"
-                      "<form id=\"f\" method=\"POST\" action=\"" + hedef + "/\">"
-                      "<input name=\"sektor\" value=\"kebap\"><input name=\"il_ilce\" value=\"Fatih\"></form>"
-                      "<script>document.getElementById('f').submit();</script></body></html>",
-                      "text/html; charset=utf-8");
+    yanit.set_content(
+        "<!DOCTYPE html><html><body>"
+        "<img src=\"" +
+            hedef +
+            "/programi_kapat\">"
+            "<form id=\"f\" method=\"POST\" action=\"" +
+            hedef +
+            "/\">"
+            "<input name=\"sektor\" value=\"kebap\"><input name=\"il_ilce\" value=\"Fatih\"></form>"
+            "<script>document.getElementById('f').submit();</script></body></html>",
+        "text/html; charset=utf-8");
   });
   std::thread dinleyici([&] { yabanci.listen_after_bind(); });
 

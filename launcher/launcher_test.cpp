@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_destek/gecici_klasor.hpp"
+
 extern char** environ;
 
 namespace {
@@ -54,7 +56,8 @@ class program {
     for (char** e = environ; *e != nullptr; ++e) {
       std::string d = *e;
       // No desktop: the update question can never come up in a test.
-      if (d.rfind("DISPLAY=", 0) == 0 || d.rfind("WAYLAND_DISPLAY=", 0) == 0 || d.rfind("PATH=", 0) == 0) continue;
+      if (d.rfind("DISPLAY=", 0) == 0 || d.rfind("WAYLAND_DISPLAY=", 0) == 0 || d.rfind("PATH=", 0) == 0)
+        continue;
       ortam.push_back(d);
     }
     for (const auto& e : ortam_ekleri) ortam.push_back(e);
@@ -110,7 +113,9 @@ class program {
     return std::nullopt;
   }
 
-  void yaz(const std::string& s) { EXPECT_EQ(::write(girdi_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void yaz(const std::string& s) {
+    EXPECT_EQ(::write(girdi_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   void girdiyi_kapat() {
     ::close(girdi_);
     girdi_ = -1;
@@ -153,27 +158,25 @@ class program {
 };
 
 std::string acilis_satirlari() {
-  const std::string gtk = std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) +
-                          "." + std::to_string(gtk_get_micro_version());
+  const std::string gtk = std::to_string(gtk_get_major_version()) + "." +
+                          std::to_string(gtk_get_minor_version()) + "." +
+                          std::to_string(gtk_get_micro_version());
   const std::string curl = curl_version_info(CURLVERSION_NOW)->version;
   return std::string(48, '-') + "\n--- DORVEK - BAŞLATILIYOR ---\n" + std::string(48, '-') +
          "\n[1/6] Temel kütüphaneler yükleniyor...\n[2/6] Arayüz motoru (GTK " + gtk +
-         ") hazır.\n[3/6] İnternet modülü (libcurl " + curl + ") yükleniyor...\n[4/6] İnternet modülü hazır.\n" +
-         std::string(40, '-') + "\n";
+         ") hazır.\n[3/6] İnternet modülü (libcurl " + curl +
+         ") yükleniyor...\n[4/6] İnternet modülü hazır.\n" + std::string(40, '-') + "\n";
 }
 
 // A stand-in for the desktop's opener: it notes the address it was given.
 class sahte_acici {
  public:
   sahte_acici() {
-    klasor_ = fs::temp_directory_path() / ("dorvek_acici_" + std::to_string(::getpid()));
-    fs::create_directories(klasor_);
     std::ofstream betik(klasor_ / "xdg-open");
     betik << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (klasor_ / "acilan").string() << "'\n";
     betik.close();
     fs::permissions(klasor_ / "xdg-open", fs::perms::owner_all);
   }
-  ~sahte_acici() { fs::remove_all(klasor_); }
 
   std::string path_ayari() const { return "PATH=" + klasor_.string() + ":/usr/local/bin:/usr/bin:/bin"; }
 
@@ -189,7 +192,8 @@ class sahte_acici {
   }
 
  private:
-  fs::path klasor_;
+  test_destek::gecici_klasor gecici_{"dorvek_acici_"};
+  const fs::path klasor_ = gecici_.yol();
 };
 
 bool sunucu_hazir_mi(std::chrono::seconds sure = 15s) {
@@ -219,7 +223,8 @@ TEST(Program, StartsServesSearchesAndClosesFromThePage) {
   // One second after start the default browser is asked for the page.
   EXPECT_EQ(acici.acilan(), "http://127.0.0.1:5000\n");
 
-  auto arama = c.Post("/", "sektor=kuaf%C3%B6r&il_ilce=Kad%C4%B1k%C3%B6y", "application/x-www-form-urlencoded");
+  auto arama =
+      c.Post("/", "sektor=kuaf%C3%B6r&il_ilce=Kad%C4%B1k%C3%B6y", "application/x-www-form-urlencoded");
   ASSERT_TRUE(arama);
   EXPECT_EQ(arama->status, 200);
   EXPECT_THAT(arama->body, HasSubstr("Tek Kullanımlık Havlu"));

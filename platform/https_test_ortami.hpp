@@ -18,29 +18,9 @@
 #include <string>
 #include <thread>
 
+#include "test_destek/gecici_klasor.hpp"
+
 namespace platform::test {
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it.
-class gecici_klasor {
- public:
-  gecici_klasor() {
-    std::string sablon = (std::filesystem::temp_directory_path() / "dorvek-test-XXXXXX").string();
-    if (::mkdtemp(sablon.data()) == nullptr) throw std::runtime_error("mkdtemp: " + sablon);
-    yol_ = sablon;
-  }
-  ~gecici_klasor() {
-    std::error_code ec;
-    std::filesystem::remove_all(yol_, ec);
-  }
-  gecici_klasor(const gecici_klasor&) = delete;
-  gecici_klasor& operator=(const gecici_klasor&) = delete;
-
-  const std::filesystem::path& yol() const { return yol_; }
-
- private:
-  std::filesystem::path yol_;
-};
 
 // A certificate and its key, as PEM files.
 struct sertifika {
@@ -109,7 +89,7 @@ class test_sertifikalari {
     return {dosya(ad + ".crt"), dosya(ad + ".key")};
   }
 
-  gecici_klasor klasor_;
+  test_destek::gecici_klasor klasor_{"dorvek-test-"};
   sertifika guvenilen_, yabanci_, baska_ad_;
 };
 

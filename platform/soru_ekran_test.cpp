@@ -12,12 +12,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/soru.hpp"
+#include "test_destek/konsol_yakalayici.hpp"
 
 extern char** environ;
 
@@ -66,32 +64,6 @@ class sanal_ekran {
  private:
   pid_t pid_ = -1;
   std::string numara_;
-};
-
-// Standard output and error go to a file while this lives.
-class cikti_yakalayici {
- public:
-  explicit cikti_yakalayici(std::string dosya)
-      : dosya_(std::move(dosya)), eski_cikti_(::dup(STDOUT_FILENO)), eski_hata_(::dup(STDERR_FILENO)) {
-    std::fflush(nullptr);
-    int fd = ::open(dosya_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-  }
-  ~cikti_yakalayici() {
-    std::fflush(nullptr);
-    ::dup2(eski_cikti_, STDOUT_FILENO);
-    ::dup2(eski_hata_, STDERR_FILENO);
-    ::close(eski_cikti_);
-    ::close(eski_hata_);
-  }
-  cikti_yakalayici(const cikti_yakalayici&) = delete;
-  cikti_yakalayici& operator=(const cikti_yakalayici&) = delete;
-
- private:
-  std::string dosya_;
-  int eski_cikti_, eski_hata_;
 };
 
 // What the fake user saw of the question before answering it.
@@ -177,31 +149,23 @@ TEST(SoruEkranTest, YalnizcaEvetDogruVerirVeArkasindaPencereBirakmaz) {
                             {"hayir", GTK_RESPONSE_NO, false},
                             {"kapatma", GTK_RESPONSE_DELETE_EVENT, false},
                             {"evet_yeniden", GTK_RESPONSE_YES, true}};
-  const std::string cikti =
-      (std::filesystem::temp_directory_path() / ("dorvek-soru-" + std::to_string(::getpid()))).string();
-  {
-    cikti_yakalayici yakala(cikti);
-    for (const durum& d : durumlar) {
-      SCOPED_TRACE(d.ad);
-      gorulen g;
-      g.yanit = d.yanit;
-      g_timeout_add(20, yanitla, &g);
-      EXPECT_EQ(evet_hayir_sor(BASLIK, MESAJ), d.evet);
-      EXPECT_TRUE(g.bulundu);
-      EXPECT_EQ(g.baslik, BASLIK);
-      EXPECT_EQ(g.metin, MESAJ);
-      EXPECT_FALSE(g.isaretleme);
-      EXPECT_TRUE(g.kipli);
-      EXPECT_EQ(g.tur, GTK_MESSAGE_QUESTION);
-      EXPECT_TRUE(g.sahibi_gizli_ve_gorev_cubugunda_yok);
-      EXPECT_EQ(kalan_pencereler(), 0);
-    }
+  test_destek::konsol_yakalayici yakala(/*hata_da=*/true);
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    gorulen g;
+    g.yanit = d.yanit;
+    g_timeout_add(20, yanitla, &g);
+    EXPECT_EQ(evet_hayir_sor(BASLIK, MESAJ), d.evet);
+    EXPECT_TRUE(g.bulundu);
+    EXPECT_EQ(g.baslik, BASLIK);
+    EXPECT_EQ(g.metin, MESAJ);
+    EXPECT_FALSE(g.isaretleme);
+    EXPECT_TRUE(g.kipli);
+    EXPECT_EQ(g.tur, GTK_MESSAGE_QUESTION);
+    EXPECT_TRUE(g.sahibi_gizli_ve_gorev_cubugunda_yok);
+    EXPECT_EQ(kalan_pencereler(), 0);
   }
-  std::ifstream f(cikti);
-  std::stringstream yazilan;
-  yazilan << f.rdbuf();
-  std::filesystem::remove(cikti);
-  EXPECT_EQ(yazilan.str(), "");
+  EXPECT_EQ(yakala.metin(), "");
 }
 
 }  // namespace

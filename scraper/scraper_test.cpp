@@ -1,24 +1,22 @@
 #include "scraper/scraper.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/surec.hpp"
 #include "scraper/deneme_sitesi.hpp"
+#include "test_destek/gecici_klasor.hpp"
+#include "test_destek/kapali_port.hpp"
+#include "test_destek/konsol_yakalayici.hpp"
+#include "test_destek/surec_gozcusu.hpp"
 
 namespace scraper {
 
@@ -141,21 +139,6 @@ TEST(scraper_onay_sayfasi, yalniz_sunucunun_basina_bakilir) {
 // ---------------------------------------------------------------------------
 // Where the browser is looked for.
 
-// A fresh directory that is removed with everything in it.
-class gecici_klasor {
- public:
-  gecici_klasor() {
-    std::string sablon = (fs::temp_directory_path() / "scraper_test.XXXXXX").string();
-    if (::mkdtemp(sablon.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    yol_ = sablon;
-  }
-  ~gecici_klasor() { fs::remove_all(yol_); }
-  const fs::path& yol() const { return yol_; }
-
- private:
-  fs::path yol_;
-};
-
 // Sets PATH for the life of the object.
 class path_degiskeni {
  public:
@@ -185,7 +168,7 @@ constexpr fs::perms CALISTIRILABILIR = fs::perms::owner_all | fs::perms::group_r
 constexpr fs::perms CALISTIRILAMAZ = fs::perms::owner_read | fs::perms::owner_write;
 
 TEST(scraper_tarayici_bul, paket_once_sonra_path_sirasiyla_sonunda_paket_yolu) {
-  gecici_klasor k;
+  test_destek::gecici_klasor k("scraper_test.");
   const fs::path kaynak = k.yol() / "kaynak";
   const fs::path paket = kaynak / "chrome-linux64" / "chrome";
   const fs::path bir = k.yol() / "bir", iki = k.yol() / "iki";
@@ -220,197 +203,23 @@ TEST(scraper_tarayici_bul, paket_once_sonra_path_sirasiyla_sonunda_paket_yolu) {
 // ---------------------------------------------------------------------------
 // Searches in a real Chromium against the stand-in site.
 
-// Standard output (file descriptor 1, where platform::satir_yaz writes)
-// diverted into a file until bitir().
-class konsol_yakalayici {
- public:
-  konsol_yakalayici() {
-    std::fflush(stdout);
-    dosya_ = std::tmpfile();
-    eski_ = ::dup(STDOUT_FILENO);
-    ::dup2(::fileno(dosya_), STDOUT_FILENO);
-  }
-  ~konsol_yakalayici() { geri_al(); }
-
-  std::vector<std::string> bitir() {
-    geri_al();
-    std::vector<std::string> satirlar;
-    std::rewind(dosya_);
-    char tampon[4096];
-    std::string satir;
-    while (std::fgets(tampon, sizeof tampon, dosya_)) {
-      satir += tampon;
-      if (!satir.empty() && satir.back() == '\n') {
-        satir.pop_back();
-        satirlar.push_back(satir);
-        satir.clear();
-      }
-    }
-    if (!satir.empty()) satirlar.push_back(satir);
-    return satirlar;
-  }
-
- private:
-  void geri_al() {
-    if (eski_ < 0) return;
-    ::dup2(eski_, STDOUT_FILENO);
-    ::close(eski_);
-    eski_ = -1;
-  }
-  std::FILE* dosya_ = nullptr;
-  int eski_ = -1;
-};
-
 struct arama_sonucu {
   std::vector<firma_kaydi> kayitlar;
   std::vector<std::string> satirlar;
 };
 
 arama_sonucu ara(const std::string& sektor, const std::string& lokasyon, const tarama_ayarlari& ayarlar) {
-  konsol_yakalayici yakalayici;
+  test_destek::konsol_yakalayici yakalayici;
   arama_sonucu s;
   s.kayitlar = google_maps_bot(sektor, lokasyon, ayarlar);
-  s.satirlar = yakalayici.bitir();
+  s.satirlar = yakalayici.satirlar();
   return s;
-}
-
-// A file under /proc; empty when the process has gone meanwhile.
-std::string proc_oku(const std::string& yol) {
-  std::string icerik;
-  int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return icerik;
-  char tampon[4096];
-  ssize_t n;
-  while ((n = ::read(fd, tampon, sizeof tampon)) > 0) icerik.append(tampon, static_cast<size_t>(n));
-  ::close(fd);
-  return icerik;
-}
-
-struct surec {
-  pid_t kimlik;
-  pid_t ebeveyn;
-  char durum;  // 'Z' for a zombie
-};
-
-std::vector<surec> tum_surecler() {
-  std::vector<surec> sonuc;
-  std::error_code ec;
-  // Processes come and go while the directory is read; errors just end it.
-  for (fs::directory_iterator g("/proc", ec), son; !ec && g != son; g.increment(ec)) {
-    const std::string ad = g->path().filename().string();
-    if (ad.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string metin = proc_oku(g->path() / "stat");
-    size_t kapanis = metin.rfind(')');  // the command name may hold anything
-    if (kapanis == std::string::npos) continue;
-    std::istringstream geri(metin.substr(kapanis + 1));
-    surec s{};
-    s.kimlik = std::stoi(ad);
-    geri >> s.durum >> s.ebeveyn;
-    if (geri) sonuc.push_back(s);
-  }
-  return sonuc;
-}
-
-// The live (not zombie) processes that descend from `kok`.
-std::vector<pid_t> torunlar(pid_t kok) {
-  std::vector<surec> hepsi = tum_surecler();
-  std::vector<pid_t> sonuc;
-  std::set<pid_t> kuyruk = {kok};
-  while (!kuyruk.empty()) {
-    pid_t ust = *kuyruk.begin();
-    kuyruk.erase(kuyruk.begin());
-    for (const surec& s : hepsi) {
-      if (s.ebeveyn == ust && s.durum != 'Z') {
-        sonuc.push_back(s.kimlik);
-        kuyruk.insert(s.kimlik);
-      }
-    }
-  }
-  return sonuc;
-}
-
-// Our own children, zombies included: a zombie is a child nobody reaped.
-std::vector<pid_t> cocuklar() {
-  std::vector<pid_t> sonuc;
-  for (const surec& s : tum_surecler()) {
-    if (s.ebeveyn == ::getpid()) sonuc.push_back(s.kimlik);
-  }
-  return sonuc;
-}
-
-std::string profil_klasoru(pid_t kimlik) {
-  std::istringstream dosya(proc_oku("/proc/" + std::to_string(kimlik) + "/cmdline"));
-  std::string arguman;
-  const std::string ON_EK = "--user-data-dir=";
-  while (std::getline(dosya, arguman, '\0')) {
-    if (arguman.rfind(ON_EK, 0) == 0) return arguman.substr(ON_EK.size());
-  }
-  return {};
-}
-
-// Watches, while a test runs, which processes descend from the test and
-// which profile directories they use, so that the end of the test can tell
-// whether any of them outlived the search.
-class surec_gozcusu {
- public:
-  surec_gozcusu() : is_([this] { calis(); }) {}
-  ~surec_gozcusu() { durdur(); }
-
-  void durdur() {
-    {
-      std::lock_guard<std::mutex> k(kilit_);
-      bitti_ = true;
-    }
-    uyandir_.notify_all();
-    if (is_.joinable()) is_.join();
-  }
-  std::set<pid_t> gorulenler() const { return gorulen_; }
-  std::set<fs::path> profiller() const { return profiller_; }
-
- private:
-  void calis() {
-    std::unique_lock<std::mutex> k(kilit_);
-    while (!bitti_) {
-      for (pid_t p : torunlar(::getpid())) {
-        gorulen_.insert(p);
-        std::string profil = profil_klasoru(p);
-        if (!profil.empty()) profiller_.insert(profil);
-      }
-      uyandir_.wait_for(k, milliseconds(25));
-    }
-  }
-  std::mutex kilit_;
-  std::condition_variable uyandir_;
-  bool bitti_ = false;
-  std::set<pid_t> gorulen_;
-  std::set<fs::path> profiller_;
-  std::thread is_;
-};
-
-bool canli_mi(pid_t p) {
-  for (const surec& s : tum_surecler()) {
-    if (s.kimlik == p) return s.durum != 'Z';
-  }
-  return false;
 }
 
 class scraper_tarama : public ::testing::Test {
  protected:
-  void TearDown() override {
-    gozcu_.durdur();
-    // The search has returned: Chromium must be gone and reaped already.
-    EXPECT_EQ(cocuklar(), std::vector<pid_t>{});
-    // Its own helpers end by themselves once it is gone; give them a moment.
-    std::set<pid_t> kalanlar = gozcu_.gorulenler();
-    for (int i = 0; i < 100 && !kalanlar.empty(); ++i) {
-      std::erase_if(kalanlar, [](pid_t p) { return !canli_mi(p); });
-      if (!kalanlar.empty()) std::this_thread::sleep_for(milliseconds(50));
-    }
-    EXPECT_EQ(kalanlar, std::set<pid_t>{});
-    for (const fs::path& profil : gozcu_.profiller()) {
-      EXPECT_FALSE(fs::exists(profil)) << profil;
-    }
-  }
+  // The search has returned: Chromium must be gone and reaped already.
+  void TearDown() override { EXPECT_EQ(gozcu_.kalintilar(), std::vector<std::string>{}); }
 
   tarama_ayarlari kisa_ayarlar() const {
     tarama_ayarlari a;
@@ -434,7 +243,7 @@ class scraper_tarama : public ::testing::Test {
   }
 
   // Made first and checked last, so that it sees every process of the test.
-  surec_gozcusu gozcu_;
+  test_destek::surec_gozcusu gozcu_;
   deneme_sitesi site_;
 };
 
@@ -501,33 +310,9 @@ TEST_F(scraper_tarama, yerlesik_beklemelerle_yavas_sayfa_tam_okunur) {
   EXPECT_EQ(s.satirlar.back(), "Başarıyla Çekildi: İşletme 03");
 }
 
-// A port on loopback that is bound but never listens: connecting to it is
-// refused at once, and no other program can take it meanwhile.
-class kapali_port {
- public:
-  kapali_port() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t uzunluk = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &uzunluk) != 0) {
-      throw std::runtime_error("kapalı port alınamadı");
-    }
-    port_ = ntohs(a.sin_port);
-  }
-  ~kapali_port() { ::close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
-  kapali_port kapali;
-  gecici_klasor bos_path;
+  test_destek::kapali_port kapali;
+  test_destek::gecici_klasor bos_path("scraper_test.");
   const std::string paket_yolu = (platform::kaynak_klasoru() / "chrome-linux64" / "chrome").string();
   struct durum {
     const char* ad;
@@ -592,7 +377,7 @@ TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
   std::thread katil([&] {
     std::unique_lock<std::mutex> k(kilit);
     degisti.wait(k, [&] { return istendi; });
-    for (pid_t p : cocuklar()) ::kill(p, SIGKILL);
+    for (pid_t p : test_destek::cocuklar()) ::kill(p, SIGKILL);
     olduruldu = true;
     degisti.notify_all();
   });
@@ -676,7 +461,7 @@ TEST_F(scraper_tarama, es_zamanli_aramalar_birbirine_karismaz) {
   a.tiklama_beklemesi = milliseconds(0);
   std::vector<firma_kaydi> birinci, ikinci;
   {
-    konsol_yakalayici sessiz;
+    test_destek::konsol_yakalayici sessiz;
     std::thread t([&] { birinci = google_maps_bot("fırın", "onbes", a); });
     ikinci = google_maps_bot("fırın", "onbes", a);
     t.join();

@@ -1,14 +1,11 @@
 // The driver against a real Chromium and a real HTTP server on loopback.
 #include "tarayici/tarayici.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,13 +13,16 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/hata.hpp"
+#include "test_destek/gecici_klasor.hpp"
+#include "test_destek/kapali_port.hpp"
+#include "test_destek/surec_gozcusu.hpp"
 
 namespace {
 
@@ -43,18 +43,13 @@ constexpr const char* TEKILLIK_ONEKI = "org.chromium.";
 class gecici_ortam : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string sablon = (std::filesystem::temp_directory_path() / "tarayici_test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(sablon.data()), nullptr);
-    klasor_ = sablon;
-    ::setenv("TMPDIR", klasor_.c_str(), 1);
+    klasor_.emplace("tarayici_test-");
+    ::setenv("TMPDIR", klasor_->yol().c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(klasor_, ec);
-  }
+  void TearDown() override { klasor_.reset(); }
 
  private:
-  std::filesystem::path klasor_;
+  std::optional<test_destek::gecici_klasor> klasor_;
 };
 const auto* const ORTAM = ::testing::AddGlobalTestEnvironment(new gecici_ortam);
 
@@ -65,32 +60,6 @@ std::vector<std::string> kalan_klasorler() {
     if (ad.rfind(PROFIL_ONEKI, 0) == 0 || ad.rfind(TEKILLIK_ONEKI, 0) == 0) adlar.push_back(ad);
   }
   return adlar;
-}
-
-// The processes whose parent is this test, zombies included.
-std::vector<int> cocuk_surecler() {
-  std::vector<int> cocuklar;
-  for (const auto& g : std::filesystem::directory_iterator("/proc")) {
-    std::string ad = g.path().filename().string();
-    if (ad.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(g.path() / "stat");
-    std::string satir;
-    if (!std::getline(stat, satir)) continue;
-    // pid (comm) state ppid ...: comm may hold spaces, so read after ')'.
-    std::istringstream geri(satir.substr(satir.rfind(')') + 1));
-    char durum;
-    int ebeveyn;
-    if (geri >> durum >> ebeveyn && ebeveyn == ::getpid()) cocuklar.push_back(std::stoi(ad));
-  }
-  return cocuklar;
-}
-
-// Whether the process has ended (gone, or a zombie waiting for its reaper).
-bool bitmis(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string satir;
-  if (!std::getline(stat, satir)) return true;
-  return satir.substr(satir.rfind(')') + 2, 1) == "Z";
 }
 
 // A handler that holds its answer until the test ends: a server that never
@@ -179,32 +148,6 @@ addEventListener('load', () => {
 )html";
 }
 
-// A port on loopback that is bound but never listens: every connection to
-// it is refused at once, and nobody else can take it meanwhile.
-class kapali_port {
- public:
-  kapali_port() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in yer{};
-    yer.sin_family = AF_INET;
-    yer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t uzunluk = sizeof yer;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&yer), sizeof yer) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&yer), &uzunluk) != 0) {
-      throw std::runtime_error("kapalı port alınamadı");
-    }
-    port_ = ntohs(yer.sin_port);
-  }
-  ~kapali_port() { ::close(fd_); }
-  kapali_port(const kapali_port&) = delete;
-  kapali_port& operator=(const kapali_port&) = delete;
-
-  std::string adres() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
-
 // The site: a few pages on a port the kernel chose.
 class test_sitesi {
  public:
@@ -291,17 +234,18 @@ class test_sitesi {
   std::string kullanici_araci_, dil_;
 };
 
-// What every test must leave: no Chromium, no zombie, no profile directory.
-void kalinti_olmamali(surucu& s) {
+// What every test must leave: no Chromium, no helper of it, no zombie, no
+// profile directory.
+void kalinti_olmamali(surucu& s, test_destek::surec_gozcusu& gozcu) {
   s.durdur();
   EXPECT_EQ(s.surec_kimligi(), -1);
-  EXPECT_TRUE(cocuk_surecler().empty()) << "Chromium ya da zombisi kaldı";
+  EXPECT_EQ(gozcu.kalintilar(), std::vector<std::string>{});
   EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{}) << "profil ya da Chromium klasörü kaldı";
 }
 
 class tarayici_testi : public ::testing::Test {
  protected:
-  void TearDown() override { kalinti_olmamali(s); }
+  void TearDown() override { kalinti_olmamali(s, gozcu); }
 
   sayfa ac(const std::string& yol) {
     s.baslat(CHROMIUM);
@@ -310,6 +254,8 @@ class tarayici_testi : public ::testing::Test {
     return p;
   }
 
+  // Made first, so that it sees every process of the test.
+  test_destek::surec_gozcusu gozcu;
   test_sitesi site;
   surucu s;
 };
@@ -388,7 +334,7 @@ TEST_F(tarayici_sayfa, eski_belgenin_ogesine_ulasilamaz) {
 }
 
 TEST_F(tarayici_sayfa, reddedilen_baglanti_chromiumun_metniyle_hata_verir) {
-  kapali_port kapali;
+  test_destek::kapali_port kapali;
   sayfa p = ac("/liste");
   std::string mesaj = hata_mesaji([&] { p.git(kapali.adres(), YUKLEME_SURESI); });
   EXPECT_NE(mesaj.find("net::ERR_CONNECTION_REFUSED"), std::string::npos) << mesaj;
@@ -477,7 +423,7 @@ TEST_F(tarayici_sayfa, yuklenmeyi_bekle_onceki_islemden_once_baslayan_yuklemeyi_
 }
 
 TEST_F(tarayici_sayfa, yuklenmeyi_bekle_hata_sayfasinda_hata_verir) {
-  kapali_port kapali;
+  test_destek::kapali_port kapali;
   sayfa p = ac("/form?hedef=" + httplib::detail::encode_query_param(kapali.adres()));
   p.tikla(p.ilkini_bul("#gonder"));
   std::string mesaj = hata_mesaji([&] { p.yuklenmeyi_bekle(YUKLEME_SURESI); });
@@ -564,9 +510,9 @@ TEST_F(tarayici_surec, kapat_her_seyi_kaldirir_ve_yeniden_baslatilabilir) {
   ASSERT_TRUE(std::filesystem::is_directory(profil));
   s.kapat();
   EXPECT_EQ(s.surec_kimligi(), -1);
-  EXPECT_TRUE(bitmis(pid));
+  EXPECT_FALSE(test_destek::canli_mi(pid));
   EXPECT_FALSE(std::filesystem::exists(profil));
-  EXPECT_TRUE(cocuk_surecler().empty());
+  EXPECT_TRUE(test_destek::cocuklar().empty());
   EXPECT_NE(hata_mesaji([&] { eski.adres(); }).find("açık değil"), std::string::npos);
 
   sayfa yeni = ac("/liste");
@@ -626,6 +572,8 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
 
   surucu s;
   s.baslat(CHROMIUM);
+  // Only now: what it opens could otherwise take 3 and 4 before the pipes.
+  test_destek::surec_gozcusu gozcu;
   sayfa p = s.yeni_sayfa();
   EXPECT_EQ(p.adres(), "about:blank");
   std::filesystem::path fd_klasoru = "/proc/" + std::to_string(s.surec_kimligi()) + "/fd";
@@ -638,7 +586,7 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
   }
   ::close(fd);
   std::filesystem::remove(miras);
-  kalinti_olmamali(s);
+  kalinti_olmamali(s, gozcu);
 }
 
 TEST(tarayici_yetim, ebeveyni_hemen_bitince_chromium_da_biter) {
@@ -653,8 +601,9 @@ TEST(tarayici_yetim, ebeveyni_hemen_bitince_chromium_da_biter) {
   ASSERT_GT(pid, 0);
 
   auto son = std::chrono::steady_clock::now() + 20s;
-  while (!bitmis(pid) && std::chrono::steady_clock::now() < son) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(bitmis(pid)) << "Chromium " << pid << " programdan uzun yaşadı";
+  while (test_destek::canli_mi(pid) && std::chrono::steady_clock::now() < son)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(test_destek::canli_mi(pid)) << "Chromium " << pid << " programdan uzun yaşadı";
   // A program that ends at once cannot remove its profile directory, and
   // Chromium does not remove it either; that is accepted.
   std::error_code ec;
