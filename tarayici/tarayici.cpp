@@ -175,6 +175,29 @@ std::string betik_hatasi(const json& sonuc) {
   return metin.empty() ? "bilinmeyen hata" : metin;
 }
 
+// Chromium sends binary data (a screenshot) in base64.
+std::string base64_coz(const std::string& metin) {
+  std::string cikti;
+  unsigned deger = 0;
+  int bit = 0;
+  for (unsigned char c : metin) {
+    int d = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+            : c == '/'             ? 63
+                                   : -1;
+    if (d < 0) continue;  // padding
+    deger = (deger << 6) | static_cast<unsigned>(d);
+    bit += 6;
+    if (bit >= 8) {
+      bit -= 8;
+      cikti.push_back(static_cast<char>((deger >> bit) & 0xFF));
+    }
+  }
+  return cikti;
+}
+
 }  // namespace
 
 struct surucu::ic {
@@ -738,6 +761,44 @@ std::string sayfa::adres() {
       ic.komut("Runtime.evaluate", {{"expression", "location.href"}, {"returnByValue", true}}, oturum_);
   if (sonuc.contains("exceptionDetails")) throw hata("Sayfanın adresi okunamadı: " + betik_hatasi(sonuc));
   return metin_alani(alan(sonuc, "result"), "value");
+}
+
+std::string sayfa::degerlendir(const std::string& ifade) {
+  auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
+  json sonuc = ic.komut("Runtime.evaluate",
+                        {{"expression", ifade}, {"returnByValue", true}, {"awaitPromise", true}}, oturum_);
+  if (sonuc.contains("exceptionDetails")) throw hata("Sayfada betik hatası: " + betik_hatasi(sonuc));
+  const json& deger = alan(alan(sonuc, "result"), "value");
+  return metne_cevir(deger);
+}
+
+std::string sayfa::ekran_goruntusu(int genislik) {
+  auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
+  ic.komut("Emulation.setDeviceMetricsOverride",
+           {{"width", genislik}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}, oturum_);
+  // The height follows the width: text wraps differently in another window.
+  json olcu = ic.komut(
+      "Runtime.evaluate",
+      {{"expression", "Math.ceil(document.documentElement.scrollHeight)"}, {"returnByValue", true}}, oturum_);
+  const json& yukseklik = alan(alan(olcu, "result"), "value");
+  int boy = yukseklik.is_number_integer() ? std::max(1, yukseklik.get<int>()) : 800;
+  json resim = ic.komut("Page.captureScreenshot",
+                        {{"format", "png"},
+                         {"captureBeyondViewport", true},
+                         {"clip", {{"x", 0}, {"y", 0}, {"width", genislik}, {"height", boy}, {"scale", 1}}}},
+                        oturum_);
+  return base64_coz(metin_alani(resim, "data"));
+}
+
+std::string sayfa::komut(const std::string& yontem, const std::string& parametreler) {
+  auto& ic = *sahip_->ic_;
+  ic.islem_basladi(oturum_);
+  json parametre = json::parse(parametreler, nullptr, false);
+  if (parametre.is_discarded() || !parametre.is_object())
+    throw hata("Komutun parametreleri JSON nesnesi değil");
+  return metne_cevir(ic.komut(yontem, parametre, oturum_));
 }
 
 }  // namespace tarayici

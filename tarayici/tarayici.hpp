@@ -110,6 +110,22 @@ class sayfa {
   // The address of the page's top-level document right now.
   std::string adres();
 
+  // Evaluates the JavaScript expression `ifade` in the page's top document,
+  // waits for it when it gives a promise, and returns its value as JSON
+  // text ("null" for undefined). Throws with the page's own error text when
+  // the expression throws or its promise is rejected.
+  std::string degerlendir(const std::string& ifade);
+
+  // A PNG image of the whole page laid out `genislik` CSS pixels wide (the
+  // window is resized for it, and stays so), as the bytes of the file.
+  std::string ekran_goruntusu(int genislik);
+
+  // Sends the DevTools command `yontem` with `parametreler` (a JSON object
+  // as text) to this page and returns its result as JSON text: for the
+  // commands that no operation above covers (emulation, scripts added to
+  // every new document). Throws when Chromium refuses it.
+  std::string komut(const std::string& yontem, const std::string& parametreler = "{}");
+
  private:
   friend class surucu;
   sayfa(surucu* sahip, std::string oturum) : sahip_(sahip), oturum_(std::move(oturum)) {}

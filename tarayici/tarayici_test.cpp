@@ -2,6 +2,7 @@
 #include "tarayici/tarayici.hpp"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -478,6 +479,37 @@ TEST_F(tarayici_sayfa, gorunur_mu) {
         durum{"#bos", false}, durum{"#saydam", true}, durum{"#asagida", true}}) {
     EXPECT_EQ(p.gorunur_mu(p.ilkini_bul(d.secici)), d.gorunur) << d.secici;
   }
+}
+
+TEST_F(tarayici_sayfa, degerlendir_ekran_goruntusu_ve_komut) {
+  sayfa p = ac("/liste");
+  EXPECT_EQ(p.degerlendir("1 + 2"), "3");
+  EXPECT_EQ(p.degerlendir("Promise.resolve({a: 'ğ'})"), R"({"a":"ğ"})");
+  EXPECT_EQ(p.degerlendir("undefined"), "null");
+  try {
+    p.degerlendir("Promise.reject(new Error('olmadi'))");
+    ADD_FAILURE() << "reddedilen söz hata vermeliydi";
+  } catch (const platform::hata& h) {
+    EXPECT_THAT(h.what(), testing::HasSubstr("olmadi"));
+  }
+
+  std::string png = p.ekran_goruntusu(640);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // The width in the IHDR chunk, big-endian.
+  auto bayt = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(png[i])); };
+  EXPECT_EQ((bayt(16) << 24) | (bayt(17) << 16) | (bayt(18) << 8) | bayt(19), 640u);
+  EXPECT_EQ(p.degerlendir("window.innerWidth"), "640");
+
+  // With the page's own scripts off, its handler never marks the picture.
+  p.komut("Emulation.setScriptExecutionDisabled", R"({"value": true})");
+  p.git(site.adres("/resimli"), YUKLEME_SURESI);
+  EXPECT_EQ(p.degerlendir("document.body.getAttribute('data-resim')"), "null");
+  p.komut("Emulation.setScriptExecutionDisabled", R"({"value": false})");
+  p.git(site.adres("/resimli"), YUKLEME_SURESI);
+  EXPECT_EQ(p.degerlendir("document.body.getAttribute('data-resim')"), R"("geldi")");
+  EXPECT_THROW(p.komut("Emulation.yokBoyleBirKomut"), platform::hata);
+  EXPECT_THROW(p.komut("Emulation.setScriptExecutionDisabled", "[1]"), platform::hata);
 }
 
 using tarayici_surec = tarayici_testi;
