@@ -1,12 +1,7 @@
 #include "app/app.hpp"
 
-#include <fcntl.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <kainjow/mustache.hpp>
 #include <optional>
@@ -16,7 +11,9 @@
 #include "app/surum_kontrolu.hpp"
 #include "platform/hata.hpp"
 #include "platform/konsol.hpp"
+#include "platform/soket.hpp"
 #include "platform/surec.hpp"
+#include "platform/yol.hpp"
 #include "tarayici/tarayici.hpp"
 
 namespace app {
@@ -34,9 +31,7 @@ std::string kucuk_harfle(std::string s) {
   return s;
 }
 
-bool ile_baslar(std::string_view s, std::string_view on_ek) {
-  return s.substr(0, on_ek.size()) == on_ek;
-}
+bool ile_baslar(std::string_view s, std::string_view on_ek) { return s.substr(0, on_ek.size()) == on_ek; }
 
 // The form comes from the body alone. cpp-httplib merges the address's query
 // into req.params as well, and a search must never run from a link that a web
@@ -70,10 +65,11 @@ bool web_adresi_mi(const std::string& adres) {
 
 std::string sablonu_oku(const std::filesystem::path& yol) {
   std::ifstream dosya(yol, std::ios::binary);
-  if (!dosya) throw platform::hata("Sayfa şablonu açılamadı: " + yol.string());
+  if (!dosya) throw platform::hata("Sayfa şablonu açılamadı: " + platform::yol_metni(yol));
   std::ostringstream icerik;
   icerik << dosya.rdbuf();
-  if (!dosya.good() && !dosya.eof()) throw platform::hata("Sayfa şablonu okunamadı: " + yol.string());
+  if (!dosya.good() && !dosya.eof())
+    throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
   return icerik.str();
 }
 
@@ -171,8 +167,7 @@ bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port) {
 }
 
 httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar,
-                                                const httplib::Request& istek,
-                                                httplib::Response& yanit) {
+                                                const httplib::Request& istek, httplib::Response& yanit) {
   using R = httplib::Server::HandlerResponse;
   if (!bizim_adimiz_mi(istek, ayarlar.port)) {
     duz_yanit(yanit, 403, "403 Forbidden");
@@ -206,10 +201,9 @@ httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar
 }  // namespace
 
 void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
-  sunucu.set_pre_routing_handler(
-      [ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
-        return istegi_denetle(ayarlar, istek, yanit);
-      });
+  sunucu.set_pre_routing_handler([ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
+    return istegi_denetle(ayarlar, istek, yanit);
+  });
   auto sayfa = [ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
     index(ayarlar, istek, yanit);
   };
@@ -224,11 +218,10 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   });
   // Left to itself cpp-httplib puts the exception's message in an
   // EXCEPTION_WHAT header; the browser gets a plain 500 and nothing more.
-  sunucu.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& yanit, std::exception_ptr) {
-        yanit.headers.clear();
-        duz_yanit(yanit, 500, "500 Internal Server Error");
-      });
+  sunucu.set_exception_handler([](const httplib::Request&, httplib::Response& yanit, std::exception_ptr) {
+    yanit.headers.clear();
+    duz_yanit(yanit, 500, "500 Internal Server Error");
+  });
   sunucu.set_error_handler([](const httplib::Request&, httplib::Response& yanit) {
     if (yanit.body.empty() && yanit.status == 404) duz_yanit(yanit, 404, "404 Not Found");
   });
@@ -238,12 +231,11 @@ namespace {
 
 httplib::Server* uygulama = nullptr;  // made once by kur(), lives until the process ends
 
-// cpp-httplib's default socket options set SO_REUSEPORT on Linux, with which
-// a second program binds a port that is already taken without any error.
+// cpp-httplib's default socket options would let a second program share
+// the port (SO_REUSEPORT on Linux, SO_REUSEADDR on Windows), and a taken
+// port must reach the error screen instead.
 void soket_ayarla(socket_t soket) {
-  int evet = 1;
-  ::setsockopt(soket, SOL_SOCKET, SO_REUSEADDR, &evet, sizeof(evet));
-  ::fcntl(soket, F_SETFD, FD_CLOEXEC);
+  platform::dinleme_soketini_ayarla(static_cast<platform::soket_numarasi>(soket));
 }
 
 }  // namespace
@@ -252,7 +244,8 @@ void kur() {
   const std::filesystem::path kaynak = platform::kaynak_klasoru();
   uygulama_ayarlari ayarlar;
   ayarlar.sablon_klasoru = kaynak / "templates";
-  platform::ortam_degiskeni_ayarla(tarayici::TARAYICI_KLASORU_DEGISKENI, (kaynak / "browsers").string());
+  platform::ortam_degiskeni_ayarla(tarayici::TARAYICI_KLASORU_DEGISKENI,
+                                   platform::yol_metni(kaynak / "browsers"));
   uygulama = new httplib::Server;
   uygulama->set_socket_options(soket_ayarla);
   rotalari_kur(*uygulama, ayarlar);
@@ -268,9 +261,10 @@ void baslat() {
     tarayiciyi_ac();
   }).detach();
 
-  errno = 0;
+  platform::soket_hatasini_unut();
   if (!uygulama->bind_to_port(DINLEME_ADRESI, PORT)) {
-    std::string neden = errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : "";
+    const std::string ayrinti = platform::soket_hatasi();
+    std::string neden = !ayrinti.empty() ? " (" + ayrinti + ")" : "";
     throw platform::hata(std::string("Sunucu ") + DINLEME_ADRESI + ":" + std::to_string(PORT) +
                          " adresinde başlatılamadı; port başka bir program tarafından kullanılıyor olabilir" +
                          neden + ".");

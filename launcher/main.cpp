@@ -2,17 +2,13 @@
 // local web application, and the error screen when any of it fails. Whatever
 // happens, the console stays open until the rep presses ENTER.
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <exception>
-#include <memory>
 #include <string>
-#include <typeinfo>
 
 #include "app/app.hpp"
 #include "platform/hata.hpp"
 #include "platform/https.hpp"
+#include "platform/istisna.hpp"
 #include "platform/konsol.hpp"
 #include "platform/soru.hpp"
 #include "platform/surec.hpp"
@@ -22,19 +18,10 @@ namespace {
 using platform::hata_satiri_yaz;
 using platform::satir_yaz;
 
-std::string istisna_turu() {
-  const std::type_info* tur = abi::__cxa_current_exception_type();
-  if (tur == nullptr) return "bilinmeyen";
-  int durum = 0;
-  std::unique_ptr<char, void (*)(void*)> acik(abi::__cxa_demangle(tur->name(), nullptr, nullptr, &durum),
-                                              std::free);
-  return durum == 0 && acik ? std::string(acik.get()) : std::string(tur->name());
-}
-
 // The details go to standard error, so that a rep can send them on while
 // the console itself keeps only the screen's frame.
 void hata_ayrintilarini_yaz(const char* asama) {
-  hata_satiri_yaz("Tür: " + istisna_turu());
+  hata_satiri_yaz("Tür: " + platform::istisna_turu());
   std::string yer = asama;
   try {
     throw;

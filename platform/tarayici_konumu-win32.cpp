@@ -1,11 +1,11 @@
 // Where a search finds Chromium on Windows: only the Chrome for Testing
 // build shipped in the resource directory, never one of the user's own.
-#include "scraper/scraper.hpp"
+#include "platform/tarayici_konumu.hpp"
 
-namespace scraper {
+namespace platform {
 
 std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru) {
   return kaynak_klasoru / "chrome-win64" / "chrome.exe";
 }
 
-}  // namespace scraper
+}  // namespace platform

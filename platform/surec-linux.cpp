@@ -1,5 +1,3 @@
-#include "platform/surec.hpp"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/hata.hpp"
+#include "platform/surec.hpp"
 
 extern char** environ;
 

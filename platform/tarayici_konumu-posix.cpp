@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
-#include "scraper/scraper.hpp"
+#include "platform/tarayici_konumu.hpp"
+#include "platform/yol.hpp"
 
-namespace scraper {
+namespace platform {
 namespace {
 
 // The names a system-wide Chromium goes by, in order of preference.
@@ -27,7 +29,7 @@ std::optional<std::filesystem::path> yolda_ara(std::string_view ad) {
     // desktop program should pick up a browser from.
     if (klasor.empty()) continue;
     std::error_code ec;
-    std::filesystem::path aday = std::filesystem::absolute(std::filesystem::path(klasor) / ad, ec);
+    std::filesystem::path aday = std::filesystem::absolute(metinden_yol(klasor) / ad, ec);
     if (ec) continue;
     if (std::filesystem::is_regular_file(aday, ec) && ::access(aday.c_str(), X_OK) == 0) {
       return aday;
@@ -48,4 +50,4 @@ std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru) 
   return paket;
 }
 
-}  // namespace scraper
+}  // namespace platform

@@ -15,6 +15,9 @@
 
 #include "platform/alt_surec.hpp"
 #include "platform/hata.hpp"
+#include "platform/yol.hpp"
+
+extern char** environ;
 
 namespace platform {
 namespace {
@@ -93,8 +96,8 @@ std::string neden(int hata_kodu) {
 }
 
 // Runs in the child between fork and exec, so only async-signal-safe calls.
-[[noreturn]] void cocukta_calistir(const char* yol, char* const* argv, pid_t ebeveyn, int okur, int yazar,
-                                   int rapor, int en_yuksek_fd) {
+[[noreturn]] void cocukta_calistir(const char* yol, char* const* argv, char* const* envp, pid_t ebeveyn,
+                                   int okur, int yazar, int rapor, int en_yuksek_fd) {
   // Killed with the thread that forked us. The parent may already have gone
   // before the request took hold; then nobody would ever kill us.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -137,7 +140,7 @@ std::string neden(int hata_kodu) {
   }
   if (bos_aygit > 2) ::close(bos_aygit);
 
-  ::execv(yol, argv);
+  ::execve(yol, argv, envp);
   rapor_et_ve_cik(COCUK_RAPOR, 1);
 }
 
@@ -173,12 +176,39 @@ class sigpipe_engeli {
   bool bizim_yuzumuzden_ = false;
 };
 
+// The environment of a child given a temporary folder of its own: ours with
+// TMPDIR replaced.
+std::vector<std::string> ortam_tmpdir_ile(const std::filesystem::path& gecici_klasor) {
+  std::vector<std::string> ortam;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("TMPDIR=")) continue;
+    ortam.emplace_back(*e);
+  }
+  ortam.push_back("TMPDIR=" + yol_metni(gecici_klasor));
+  return ortam;
+}
+
 }  // namespace
 
-alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar) {
+// Our ends of the pipes and the child's id; -1 once closed or reaped.
+struct alt_surec::ic {
+  int kimlik = -1;
+  int yazma_ucu = -1;  // our end of the child's descriptor 3
+  int okuma_ucu = -1;  // our end of the child's descriptor 4
+
+  bool bitti_mi() const;
+  void borulari_kapat() {
+    kapat(yazma_ucu);
+    kapat(okuma_ucu);
+  }
+};
+
+alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar,
+                     const std::filesystem::path& gecici_klasor)
+    : ic_(std::make_unique<ic>()) {
   // Everything the child needs is prepared here: after fork it may not
   // allocate.
-  std::string yol = yurutulebilir.string();
+  std::string yol = yol_metni(yurutulebilir);
   std::vector<std::string> metinler;
   metinler.reserve(argumanlar.size() + 1);
   metinler.push_back(yol);
@@ -186,6 +216,15 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   std::vector<char*> argv;
   for (auto& m : metinler) argv.push_back(m.data());
   argv.push_back(nullptr);
+  std::vector<std::string> ortam_metinleri;
+  std::vector<char*> ortam;
+  char** envp = environ;
+  if (!gecici_klasor.empty()) {
+    ortam_metinleri = ortam_tmpdir_ile(gecici_klasor);
+    for (auto& m : ortam_metinleri) ortam.push_back(m.data());
+    ortam.push_back(nullptr);
+    envp = ortam.data();
+  }
   long acik_sinir = ::sysconf(_SC_OPEN_MAX);
   int en_yuksek_fd = acik_sinir > 0 && acik_sinir < INT_MAX ? static_cast<int>(acik_sinir) : 65536;
 
@@ -200,11 +239,12 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
     throw hata("Program başlatılamadı: " + yol + ": " + neden(errno));
   }
   if (pid == 0) {
-    cocukta_calistir(yol.c_str(), argv.data(), ebeveyn, komut.uc[0], cevap.uc[1], rapor.uc[1], en_yuksek_fd);
+    cocukta_calistir(yol.c_str(), argv.data(), envp, ebeveyn, komut.uc[0], cevap.uc[1], rapor.uc[1],
+                     en_yuksek_fd);
   }
-  kimlik_ = pid;
-  yazma_ucu_ = komut.birak(1);
-  okuma_ucu_ = cevap.birak(0);
+  ic_->kimlik = pid;
+  ic_->yazma_ucu = komut.birak(1);
+  ic_->okuma_ucu = cevap.birak(0);
   kapat(rapor.uc[1]);  // so that the read below ends at the child's exec
 
   // The report pipe stays silent and closes when exec succeeds; otherwise
@@ -236,17 +276,19 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   }
 
   // Our ends never block: every wait goes through poll with a deadline.
-  ::fcntl(yazma_ucu_, F_SETFL, ::fcntl(yazma_ucu_, F_GETFL) | O_NONBLOCK);
-  ::fcntl(okuma_ucu_, F_SETFL, ::fcntl(okuma_ucu_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(ic_->yazma_ucu, F_SETFL, ::fcntl(ic_->yazma_ucu, F_GETFL) | O_NONBLOCK);
+  ::fcntl(ic_->okuma_ucu, F_SETFL, ::fcntl(ic_->okuma_ucu, F_GETFL) | O_NONBLOCK);
 }
 
 alt_surec::~alt_surec() { sonlandir(std::chrono::milliseconds(0)); }
 
+int alt_surec::kimlik() const { return ic_->kimlik; }
+
 boru_durumu alt_surec::yaz(std::string_view veri, zaman_noktasi son) {
-  if (yazma_ucu_ < 0) return boru_durumu::kapandi;
+  if (ic_->yazma_ucu < 0) return boru_durumu::kapandi;
   sigpipe_engeli engel;
   while (!veri.empty()) {
-    ssize_t n = ::write(yazma_ucu_, veri.data(), veri.size());
+    ssize_t n = ::write(ic_->yazma_ucu, veri.data(), veri.size());
     if (n > 0) {
       veri.remove_prefix(static_cast<size_t>(n));
       continue;
@@ -260,11 +302,11 @@ boru_durumu alt_surec::yaz(std::string_view veri, zaman_noktasi son) {
     // The pipe is full: the child is not reading right now.
     for (;;) {
       int bekle = std::min<int>(kalan_ms(son), YOKLAMA_ARALIGI.count());
-      pollfd p{yazma_ucu_, POLLOUT, 0};
+      pollfd p{ic_->yazma_ucu, POLLOUT, 0};
       int k = ::poll(&p, 1, bekle);
       if (k < 0 && errno == EINTR) continue;
       if (k > 0) break;  // writable, or an error that the write will report
-      if (bitti_mi()) return boru_durumu::kapandi;
+      if (ic_->bitti_mi()) return boru_durumu::kapandi;
       if (kalan_ms(son) == 0) return boru_durumu::zaman_asimi;
     }
   }
@@ -272,15 +314,15 @@ boru_durumu alt_surec::yaz(std::string_view veri, zaman_noktasi son) {
 }
 
 boru_durumu alt_surec::oku(std::string& tampon, zaman_noktasi son) {
-  if (okuma_ucu_ < 0) return boru_durumu::kapandi;
+  if (ic_->okuma_ucu < 0) return boru_durumu::kapandi;
   for (;;) {
     int bekle = std::min<int>(kalan_ms(son), YOKLAMA_ARALIGI.count());
-    pollfd p{okuma_ucu_, POLLIN, 0};
+    pollfd p{ic_->okuma_ucu, POLLIN, 0};
     int k = ::poll(&p, 1, bekle);
     if (k < 0 && errno == EINTR) continue;
     if (k > 0) {
       char parca[65536];
-      ssize_t n = ::read(okuma_ucu_, parca, sizeof parca);
+      ssize_t n = ::read(ic_->okuma_ucu, parca, sizeof parca);
       if (n > 0) {
         tampon.append(parca, static_cast<size_t>(n));
         return boru_durumu::tamam;
@@ -290,27 +332,27 @@ boru_durumu alt_surec::oku(std::string& tampon, zaman_noktasi son) {
     }
     // Chromium's helpers could keep the pipe open after the browser itself
     // has died, so silence alone does not prove that it still lives.
-    if (bitti_mi()) return boru_durumu::kapandi;
+    if (ic_->bitti_mi()) return boru_durumu::kapandi;
     if (kalan_ms(son) == 0) return boru_durumu::zaman_asimi;
   }
 }
 
-bool alt_surec::bitti_mi() const {
-  if (kimlik_ < 0) return true;
+bool alt_surec::ic::bitti_mi() const {
+  if (kimlik < 0) return true;
   // WNOWAIT leaves the child a zombie: its id stays ours until the reaping.
   siginfo_t bilgi{};
-  if (::waitid(P_PID, static_cast<id_t>(kimlik_), &bilgi, WEXITED | WNOHANG | WNOWAIT) != 0) {
+  if (::waitid(P_PID, static_cast<id_t>(kimlik), &bilgi, WEXITED | WNOHANG | WNOWAIT) != 0) {
     return errno == ECHILD;  // reaped behind our back (SIGCHLD ignored)
   }
   return bilgi.si_pid != 0;
 }
 
 bool alt_surec::bitmesini_bekle(zaman_noktasi son) {
-  while (kimlik_ >= 0) {
+  while (ic_->kimlik >= 0) {
     int durum = 0;
-    pid_t p = ::waitpid(kimlik_, &durum, WNOHANG);
-    if (p == kimlik_ || (p < 0 && errno == ECHILD)) {
-      kimlik_ = -1;
+    pid_t p = ::waitpid(ic_->kimlik, &durum, WNOHANG);
+    if (p == ic_->kimlik || (p < 0 && errno == ECHILD)) {
+      ic_->kimlik = -1;
       break;
     }
     if (p < 0 && errno == EINTR) continue;
@@ -323,36 +365,18 @@ bool alt_surec::bitmesini_bekle(zaman_noktasi son) {
 void alt_surec::sonlandir(std::chrono::milliseconds muhlet) {
   // Chromium reads the end of its pipe as the request to shut down, so
   // closing the pipes first already starts an orderly end.
-  borulari_kapat();
-  if (kimlik_ < 0) return;
+  ic_->borulari_kapat();
+  if (ic_->kimlik < 0) return;
   if (muhlet.count() > 0) {
-    ::kill(kimlik_, SIGTERM);
+    ::kill(ic_->kimlik, SIGTERM);
     if (bitmesini_bekle(std::chrono::steady_clock::now() + muhlet)) return;
   }
-  ::kill(kimlik_, SIGKILL);
+  ::kill(ic_->kimlik, SIGKILL);
   // A killed process always ends; this wait is bounded by the kernel.
   int durum = 0;
-  while (::waitpid(kimlik_, &durum, 0) < 0 && errno == EINTR) {
+  while (::waitpid(ic_->kimlik, &durum, 0) < 0 && errno == EINTR) {
   }
-  kimlik_ = -1;
+  ic_->kimlik = -1;
 }
-
-void alt_surec::borulari_kapat() {
-  kapat(yazma_ucu_);
-  kapat(okuma_ucu_);
-}
-
-std::filesystem::path gecici_klasor_olustur(const std::string& onek) {
-  std::error_code ec;
-  auto taban = std::filesystem::temp_directory_path(ec);
-  if (ec) taban = "/tmp";
-  std::string sablon = (taban / (onek + "XXXXXX")).string();
-  if (::mkdtemp(sablon.data()) == nullptr) {
-    throw hata("Geçici klasör oluşturulamadı: " + sablon + ": " + std::strerror(errno));
-  }
-  return sablon;
-}
-
-bool yonetici_mi() { return ::geteuid() == 0; }
 
 }  // namespace platform
