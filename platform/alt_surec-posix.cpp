@@ -14,7 +14,12 @@
 #include <thread>
 
 #include "platform/alt_surec.hpp"
+#include "platform/gecici_klasor.hpp"
 #include "platform/hata.hpp"
+#include "platform/yetki.hpp"
+#include "platform/yol.hpp"
+
+extern char** environ;
 
 namespace platform {
 namespace {
@@ -93,8 +98,8 @@ std::string neden(int hata_kodu) {
 }
 
 // Runs in the child between fork and exec, so only async-signal-safe calls.
-[[noreturn]] void cocukta_calistir(const char* yol, char* const* argv, pid_t ebeveyn, int okur, int yazar,
-                                   int rapor, int en_yuksek_fd) {
+[[noreturn]] void cocukta_calistir(const char* yol, char* const* argv, char* const* envp, pid_t ebeveyn,
+                                   int okur, int yazar, int rapor, int en_yuksek_fd) {
   // Killed with the thread that forked us. The parent may already have gone
   // before the request took hold; then nobody would ever kill us.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -137,7 +142,11 @@ std::string neden(int hata_kodu) {
   }
   if (bos_aygit > 2) ::close(bos_aygit);
 
-  ::execv(yol, argv);
+  if (envp != nullptr) {
+    ::execve(yol, argv, envp);
+  } else {
+    ::execv(yol, argv);
+  }
   rapor_et_ve_cik(COCUK_RAPOR, 1);
 }
 
@@ -175,7 +184,20 @@ class sigpipe_engeli {
 
 }  // namespace
 
-alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar) {
+struct alt_surec::ic {
+  int kimlik = -1;
+  int yazma_ucu = -1;  // our end of the child's descriptor 3
+  int okuma_ucu = -1;  // our end of the child's descriptor 4
+
+  bool bitti_mi() const;
+  bool bitmesini_bekle(zaman_noktasi son);
+  void borulari_kapat();
+  void sonlandir(std::chrono::milliseconds muhlet);
+};
+
+alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar,
+                     const std::filesystem::path& gecici_klasor)
+    : ic_(std::make_unique<ic>()) {
   // Everything the child needs is prepared here: after fork it may not
   // allocate.
   std::string yol = yurutulebilir.string();
@@ -186,6 +208,19 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   std::vector<char*> argv;
   for (auto& m : metinler) argv.push_back(m.data());
   argv.push_back(nullptr);
+  // The environment is ours unless the child gets a temporary folder of its
+  // own; then it is ours with TMPDIR replaced.
+  std::vector<std::string> ortam_metinleri;
+  std::vector<char*> ortam;
+  if (!gecici_klasor.empty()) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "TMPDIR=", 7) != 0) ortam_metinleri.emplace_back(*e);
+    }
+    ortam_metinleri.push_back("TMPDIR=" + yol_metni(gecici_klasor));
+    for (auto& m : ortam_metinleri) ortam.push_back(m.data());
+    ortam.push_back(nullptr);
+  }
+  char* const* envp = ortam.empty() ? nullptr : ortam.data();
   long acik_sinir = ::sysconf(_SC_OPEN_MAX);
   int en_yuksek_fd = acik_sinir > 0 && acik_sinir < INT_MAX ? static_cast<int>(acik_sinir) : 65536;
 
@@ -200,11 +235,12 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
     throw hata("Program başlatılamadı: " + yol + ": " + neden(errno));
   }
   if (pid == 0) {
-    cocukta_calistir(yol.c_str(), argv.data(), ebeveyn, komut.uc[0], cevap.uc[1], rapor.uc[1], en_yuksek_fd);
+    cocukta_calistir(yol.c_str(), argv.data(), envp, ebeveyn, komut.uc[0], cevap.uc[1], rapor.uc[1],
+                     en_yuksek_fd);
   }
-  kimlik_ = pid;
-  yazma_ucu_ = komut.birak(1);
-  okuma_ucu_ = cevap.birak(0);
+  ic_->kimlik = pid;
+  ic_->yazma_ucu = komut.birak(1);
+  ic_->okuma_ucu = cevap.birak(0);
   kapat(rapor.uc[1]);  // so that the read below ends at the child's exec
 
   // The report pipe stays silent and closes when exec succeeds; otherwise
@@ -225,7 +261,7 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   }
   bool calisti = alinan == 0 && std::chrono::steady_clock::now() < son;
   if (!calisti) {
-    sonlandir(std::chrono::milliseconds(0));
+    ic_->sonlandir(std::chrono::milliseconds(0));
     if (alinan == sizeof r && r.asama == 1) {
       throw hata("Program başlatılamadı: " + yol + ": " + neden(r.hata_kodu));
     }
@@ -236,17 +272,20 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   }
 
   // Our ends never block: every wait goes through poll with a deadline.
-  ::fcntl(yazma_ucu_, F_SETFL, ::fcntl(yazma_ucu_, F_GETFL) | O_NONBLOCK);
-  ::fcntl(okuma_ucu_, F_SETFL, ::fcntl(okuma_ucu_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(ic_->yazma_ucu, F_SETFL, ::fcntl(ic_->yazma_ucu, F_GETFL) | O_NONBLOCK);
+  ::fcntl(ic_->okuma_ucu, F_SETFL, ::fcntl(ic_->okuma_ucu, F_GETFL) | O_NONBLOCK);
 }
 
-alt_surec::~alt_surec() { sonlandir(std::chrono::milliseconds(0)); }
+alt_surec::~alt_surec() { ic_->sonlandir(std::chrono::milliseconds(0)); }
+
+int alt_surec::kimlik() const { return ic_->kimlik; }
 
 boru_durumu alt_surec::yaz(std::string_view veri, zaman_noktasi son) {
-  if (yazma_ucu_ < 0) return boru_durumu::kapandi;
+  const int fd = ic_->yazma_ucu;
+  if (fd < 0) return boru_durumu::kapandi;
   sigpipe_engeli engel;
   while (!veri.empty()) {
-    ssize_t n = ::write(yazma_ucu_, veri.data(), veri.size());
+    ssize_t n = ::write(fd, veri.data(), veri.size());
     if (n > 0) {
       veri.remove_prefix(static_cast<size_t>(n));
       continue;
@@ -260,11 +299,11 @@ boru_durumu alt_surec::yaz(std::string_view veri, zaman_noktasi son) {
     // The pipe is full: the child is not reading right now.
     for (;;) {
       int bekle = std::min<int>(kalan_ms(son), YOKLAMA_ARALIGI.count());
-      pollfd p{yazma_ucu_, POLLOUT, 0};
+      pollfd p{fd, POLLOUT, 0};
       int k = ::poll(&p, 1, bekle);
       if (k < 0 && errno == EINTR) continue;
       if (k > 0) break;  // writable, or an error that the write will report
-      if (bitti_mi()) return boru_durumu::kapandi;
+      if (ic_->bitti_mi()) return boru_durumu::kapandi;
       if (kalan_ms(son) == 0) return boru_durumu::zaman_asimi;
     }
   }
@@ -272,15 +311,16 @@ boru_durumu alt_surec::yaz(std::string_view veri, zaman_noktasi son) {
 }
 
 boru_durumu alt_surec::oku(std::string& tampon, zaman_noktasi son) {
-  if (okuma_ucu_ < 0) return boru_durumu::kapandi;
+  const int fd = ic_->okuma_ucu;
+  if (fd < 0) return boru_durumu::kapandi;
   for (;;) {
     int bekle = std::min<int>(kalan_ms(son), YOKLAMA_ARALIGI.count());
-    pollfd p{okuma_ucu_, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     int k = ::poll(&p, 1, bekle);
     if (k < 0 && errno == EINTR) continue;
     if (k > 0) {
       char parca[65536];
-      ssize_t n = ::read(okuma_ucu_, parca, sizeof parca);
+      ssize_t n = ::read(fd, parca, sizeof parca);
       if (n > 0) {
         tampon.append(parca, static_cast<size_t>(n));
         return boru_durumu::tamam;
@@ -290,27 +330,29 @@ boru_durumu alt_surec::oku(std::string& tampon, zaman_noktasi son) {
     }
     // Chromium's helpers could keep the pipe open after the browser itself
     // has died, so silence alone does not prove that it still lives.
-    if (bitti_mi()) return boru_durumu::kapandi;
+    if (ic_->bitti_mi()) return boru_durumu::kapandi;
     if (kalan_ms(son) == 0) return boru_durumu::zaman_asimi;
   }
 }
 
-bool alt_surec::bitti_mi() const {
-  if (kimlik_ < 0) return true;
+bool alt_surec::ic::bitti_mi() const {
+  if (kimlik < 0) return true;
   // WNOWAIT leaves the child a zombie: its id stays ours until the reaping.
   siginfo_t bilgi{};
-  if (::waitid(P_PID, static_cast<id_t>(kimlik_), &bilgi, WEXITED | WNOHANG | WNOWAIT) != 0) {
+  if (::waitid(P_PID, static_cast<id_t>(kimlik), &bilgi, WEXITED | WNOHANG | WNOWAIT) != 0) {
     return errno == ECHILD;  // reaped behind our back (SIGCHLD ignored)
   }
   return bilgi.si_pid != 0;
 }
 
-bool alt_surec::bitmesini_bekle(zaman_noktasi son) {
-  while (kimlik_ >= 0) {
+bool alt_surec::bitmesini_bekle(zaman_noktasi son) { return ic_->bitmesini_bekle(son); }
+
+bool alt_surec::ic::bitmesini_bekle(zaman_noktasi son) {
+  while (kimlik >= 0) {
     int durum = 0;
-    pid_t p = ::waitpid(kimlik_, &durum, WNOHANG);
-    if (p == kimlik_ || (p < 0 && errno == ECHILD)) {
-      kimlik_ = -1;
+    pid_t p = ::waitpid(kimlik, &durum, WNOHANG);
+    if (p == kimlik || (p < 0 && errno == ECHILD)) {
+      kimlik = -1;
       break;
     }
     if (p < 0 && errno == EINTR) continue;
@@ -320,33 +362,46 @@ bool alt_surec::bitmesini_bekle(zaman_noktasi son) {
   return true;
 }
 
-void alt_surec::sonlandir(std::chrono::milliseconds muhlet) {
+void alt_surec::sonlandir(std::chrono::milliseconds muhlet) { ic_->sonlandir(muhlet); }
+
+void alt_surec::ic::sonlandir(std::chrono::milliseconds muhlet) {
   // Chromium reads the end of its pipe as the request to shut down, so
   // closing the pipes first already starts an orderly end.
   borulari_kapat();
-  if (kimlik_ < 0) return;
+  if (kimlik < 0) return;
   if (muhlet.count() > 0) {
-    ::kill(kimlik_, SIGTERM);
+    ::kill(kimlik, SIGTERM);
     if (bitmesini_bekle(std::chrono::steady_clock::now() + muhlet)) return;
   }
-  ::kill(kimlik_, SIGKILL);
+  ::kill(kimlik, SIGKILL);
   // A killed process always ends; this wait is bounded by the kernel.
   int durum = 0;
-  while (::waitpid(kimlik_, &durum, 0) < 0 && errno == EINTR) {
+  while (::waitpid(kimlik, &durum, 0) < 0 && errno == EINTR) {
   }
-  kimlik_ = -1;
+  kimlik = -1;
 }
 
-void alt_surec::borulari_kapat() {
-  kapat(yazma_ucu_);
-  kapat(okuma_ucu_);
+void alt_surec::ic::borulari_kapat() {
+  kapat(yazma_ucu);
+  kapat(okuma_ucu);
+}
+
+std::filesystem::path sistem_gecici_klasoru() {
+  // A TMPDIR that names no writable directory would make every profile fail
+  // to be created; /tmp is what the rest of the system falls back on too.
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] == '/' && ::access(tmpdir, W_OK | X_OK) == 0) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(tmpdir, ec)) return tmpdir;
+  }
+  if (::access("/tmp", W_OK | X_OK) != 0) {
+    throw hata(std::string("Geçici klasör bulunamadı: /tmp: ") + std::strerror(errno));
+  }
+  return "/tmp";
 }
 
 std::filesystem::path gecici_klasor_olustur(const std::string& onek) {
-  std::error_code ec;
-  auto taban = std::filesystem::temp_directory_path(ec);
-  if (ec) taban = "/tmp";
-  std::string sablon = (taban / (onek + "XXXXXX")).string();
+  std::string sablon = (sistem_gecici_klasoru() / (onek + "XXXXXX")).string();
   if (::mkdtemp(sablon.data()) == nullptr) {
     throw hata("Geçici klasör oluşturulamadı: " + sablon + ": " + std::strerror(errno));
   }

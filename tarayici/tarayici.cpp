@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "platform/alt_surec.hpp"
+#include "platform/gecici_klasor.hpp"
 #include "platform/hata.hpp"
+#include "platform/yetki.hpp"
 
 namespace tarayici {
 namespace {
