@@ -21,8 +21,10 @@
 // the pipe. A read that runs out of time stays pending into the next call,
 // so no byte that arrives in between is lost.
 
-#include <bcrypt.h>
 #include <windows.h>
+
+// These need windows.h first.
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <atomic>
@@ -395,6 +397,9 @@ void alt_surec::ic::iptal_et(HANDLE uc, OVERLAPPED& ov) {
 
 boru_durumu alt_surec::yaz(std::string_view veri, zaman_noktasi son) {
   if (!ic_->yazma_ucu) return boru_durumu::kapandi;
+  // A pipe whose reader has gone does not always refuse the write (Wine
+  // buffers it), so a child that has ended is asked about first.
+  if (!ic_->surec || ::WaitForSingleObject(ic_->surec.get(), 0) == WAIT_OBJECT_0) return boru_durumu::kapandi;
   HANDLE uc = ic_->yazma_ucu.get();
   while (!veri.empty()) {
     OVERLAPPED ov{};

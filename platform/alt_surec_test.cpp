@@ -5,9 +5,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+// Needs windows.h first.
+#include <aclapi.h>
 #else
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -168,6 +173,72 @@ TEST(AltSurec, TemporaryFolderIsTheGivenOneOrOurs) {
   }
 }
 
+// A pipe whose writing end this process could hand to a child by accident
+// (inheritable, not close-on-exec), as a server's accepted socket would be.
+// Whether the child holds the writing end shows in the reading end: it ends
+// at once only when nobody but us ever had it.
+class vasiyet_borusu {
+ public:
+  vasiyet_borusu() {
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES miras{sizeof miras, nullptr, TRUE};
+    EXPECT_TRUE(::CreatePipe(&okur_, &yazar_, &miras, 0));
+#else
+    int uc[2];
+    EXPECT_EQ(::pipe(uc), 0);
+    okur_ = uc[0];
+    yazar_ = uc[1];
+#endif
+  }
+  ~vasiyet_borusu() {
+    yazari_kapat();
+#ifdef _WIN32
+    ::CloseHandle(okur_);
+#else
+    ::close(okur_);
+#endif
+  }
+  void yazari_kapat() {
+#ifdef _WIN32
+    if (yazar_ != nullptr) ::CloseHandle(yazar_);
+    yazar_ = nullptr;
+#else
+    if (yazar_ >= 0) ::close(yazar_);
+    yazar_ = -1;
+#endif
+  }
+  // Whether the reading end reports its end of file.
+  bool sonu_geldi_mi() {
+    char c;
+#ifdef _WIN32
+    // A blocking read would wait for the child: look without reading.
+    DWORD bekleyen = 0;
+    return !::PeekNamedPipe(okur_, &c, 1, nullptr, &bekleyen, nullptr) &&
+           ::GetLastError() == ERROR_BROKEN_PIPE;
+#else
+    pollfd p{okur_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && ::read(okur_, &c, 1) == 0;
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE okur_ = nullptr;
+  HANDLE yazar_ = nullptr;
+#else
+  int okur_ = -1;
+  int yazar_ = -1;
+#endif
+};
+
+TEST(AltSurec, TheChildInheritsNothingButItsPipes) {
+  vasiyet_borusu boru;
+  alt_surec s(vekil_yolu(), {});
+  sor(s, 1);  // it runs
+  boru.yazari_kapat();
+  EXPECT_TRUE(boru.sonu_geldi_mi()) << "the child holds a handle of ours";
+}
+
 TEST(AltSurec, AMissingProgramIsNamedInTheError) {
   klasor k("dorvek-test-");
   auto yok = k.yol / "yok-tarayıcı.exe";
@@ -292,7 +363,41 @@ TEST(GeciciKlasor, FreshPrivateAndUnderTheSystemsFolder) {
   }
   std::ofstream(a.yol / "deneme.txt") << "yazılabilir";
   EXPECT_TRUE(std::filesystem::exists(a.yol / "deneme.txt"));
-#ifndef _WIN32
+}
+
+TEST(GeciciKlasor, OnlyThisUserMayEnter) {
+  klasor a("dorvek-test-");
+#ifdef _WIN32
+  // Wine makes up an access list from the Unix mode bits and keeps none of
+  // its own.
+  if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "Wine keeps no access list on files";
+  }
+  // Only this user, and nothing passed down from the folder above.
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR tanim = nullptr;
+  ASSERT_EQ(::GetNamedSecurityInfoW(a.yol.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &dacl, nullptr, &tanim),
+            ERROR_SUCCESS);
+  SECURITY_DESCRIPTOR_CONTROL denetim = 0;
+  DWORD surum = 0;
+  ASSERT_TRUE(::GetSecurityDescriptorControl(tanim, &denetim, &surum));
+  EXPECT_TRUE(denetim & SE_DACL_PROTECTED);
+  ASSERT_NE(dacl, nullptr);
+  ASSERT_EQ(dacl->AceCount, 1);
+  void* ace = nullptr;
+  ASSERT_TRUE(::GetAce(dacl, 0, &ace));
+  auto* izin = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+  EXPECT_EQ(izin->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  HANDLE jeton = nullptr;
+  ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &jeton));
+  char bellek[256];
+  DWORD boyut = 0;
+  ASSERT_TRUE(::GetTokenInformation(jeton, TokenUser, bellek, sizeof bellek, &boyut));
+  ::CloseHandle(jeton);
+  EXPECT_TRUE(::EqualSid(&izin->SidStart, reinterpret_cast<TOKEN_USER*>(bellek)->User.Sid));
+  ::LocalFree(tanim);
+#else
   struct stat st {};
   ASSERT_EQ(::stat(a.yol.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);

@@ -2,7 +2,9 @@
 // is started as a child process itself (so it has descriptors 3 and 4), starts
 // the stand-in browser with a child of its own, passes on the stand-in's first
 // answer (which names the stand-in and its child), and ends itself at once,
-// as the program's close control does, without a destructor running.
+// as the program's close control does, without a destructor running. The
+// stand-in is stubborn: it would stay at the end of its pipe, so only the
+// system can end it.
 
 #ifdef _WIN32
 #include <io.h>
@@ -38,7 +40,8 @@ void ilet(const std::string& veri) {
 
 int main() {
   auto son = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  auto vekil = new platform::alt_surec(platform::metinden_yol(DORVEK_VEKIL_TARAYICI), {"--torun-baslat"});
+  auto vekil =
+      new platform::alt_surec(platform::metinden_yol(DORVEK_VEKIL_TARAYICI), {"--torun-baslat", "--inatci"});
   std::string cevap;
   if (vekil->yaz(std::string("{\"id\":1,\"method\":\"Yardimci\"}") + '\0', son) !=
       platform::boru_durumu::tamam) {

@@ -7,9 +7,11 @@
 // part of the name comes from the system's generator, and a folder that
 // already exists is never reused.
 
+#include <windows.h>
+
+// These need windows.h first.
 #include <bcrypt.h>
 #include <sddl.h>
-#include <windows.h>
 
 #include <string>
 

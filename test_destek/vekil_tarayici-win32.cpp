@@ -4,8 +4,10 @@
 // split with CommandLineToArgvW, as Chromium splits its own.
 
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+
+// Needs windows.h first.
+#include <shellapi.h>
 
 #include "platform/metin-win32.hpp"
 #include "test_destek/vekil_tarayici_os.hpp"
