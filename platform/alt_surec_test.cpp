@@ -20,11 +20,15 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "platform/gecici_klasor.hpp"
 #include "platform/hata.hpp"
 #include "platform/yol.hpp"
+#ifdef _WIN32
+#include "platform/metin-win32.hpp"
+#endif
 
 namespace {
 
@@ -150,6 +154,19 @@ TEST(AltSurec, ArgumentsArriveAsGiven) {
   ASSERT_EQ(gelen.size(), argumanlar.size() + 1);
   EXPECT_EQ(platform::metinden_yol(gelen[0]), vekil_yolu());
   for (size_t i = 0; i < argumanlar.size(); ++i) EXPECT_EQ(gelen[i + 1], argumanlar[i]) << "argument " << i;
+}
+
+TEST(AltSurec, AProgramUnderAFolderWithTurkishLettersAndBlanksStarts) {
+  // As chrome-win64 unpacked under C:\Users\Şükrü Öğüt would be.
+  klasor k("dorvek-test-");
+  auto klasor_yolu = k.yol / platform::metinden_yol("Şükrü Öğüt");
+  std::filesystem::create_directory(klasor_yolu);
+  auto kopya = klasor_yolu / platform::metinden_yol("vekil tarayıcı" + vekil_yolu().extension().string());
+  std::filesystem::copy_file(vekil_yolu(), kopya);
+  alt_surec s(kopya, {"--sade"});
+  json cevap = sor(s, 1);
+  ASSERT_EQ(cevap["result"]["argv"].size(), 2u);
+  EXPECT_EQ(cevap["result"]["argv"][0], platform::yol_metni(kopya));
 }
 
 TEST(AltSurec, TemporaryFolderIsTheGivenOneOrOurs) {
@@ -363,6 +380,55 @@ TEST(GeciciKlasor, FreshPrivateAndUnderTheSystemsFolder) {
   }
   std::ofstream(a.yol / "deneme.txt") << "yazılabilir";
   EXPECT_TRUE(std::filesystem::exists(a.yol / "deneme.txt"));
+}
+
+// Sets the variables that name this user's temporary folder, and puts the
+// old values back at the end.
+class gecici_ortam {
+ public:
+  explicit gecici_ortam(const std::filesystem::path& klasor) {
+    for (const char* ad : GECICI_DEGISKENLER) {
+      const char* eski = std::getenv(ad);
+      eskiler_.emplace_back(ad, eski ? std::optional<std::string>(eski) : std::nullopt);
+#ifdef _WIN32
+      ::SetEnvironmentVariableW(platform::genis(ad).c_str(), klasor.c_str());
+#else
+      ::setenv(ad, klasor.c_str(), 1);
+#endif
+    }
+  }
+  ~gecici_ortam() {
+    for (const auto& [ad, eski] : eskiler_) {
+#ifdef _WIN32
+      // getenv's copy is in the ANSI code page; the tests' own values are
+      // ASCII, so it is good enough to put back.
+      ::SetEnvironmentVariableA(ad.c_str(), eski ? eski->c_str() : nullptr);
+#else
+      if (eski) {
+        ::setenv(ad.c_str(), eski->c_str(), 1);
+      } else {
+        ::unsetenv(ad.c_str());
+      }
+#endif
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> eskiler_;
+};
+
+TEST(GeciciKlasor, AUsersFolderWithTurkishLettersIsUsedAndPassedOn) {
+  // As C:\Users\Şükrü\AppData\Local\Temp would be.
+  klasor profil("dorvek-");
+  std::filesystem::path kullanici = profil.yol / platform::metinden_yol("Şükrü Öğüt");
+  std::filesystem::create_directory(kullanici);
+  gecici_ortam ortam(kullanici);
+  EXPECT_EQ(platform::sistem_gecici_klasoru(), kullanici);
+  klasor yeni("dorvek-tarayici-");
+  EXPECT_EQ(yeni.yol.parent_path(), kullanici);
+  alt_surec s(vekil_yolu(), {}, yeni.yol);
+  json g = sor(s, 1)["result"]["gecici"];
+  for (const char* ad : GECICI_DEGISKENLER) EXPECT_EQ(g[ad], platform::yol_metni(yeni.yol)) << ad;
 }
 
 TEST(GeciciKlasor, OnlyThisUserMayEnter) {
