@@ -1,0 +1,98 @@
+// Test-only: a stand-in for the browser that speaks just enough of the
+// DevTools pipe for the child-process layer to be tested without Chromium.
+// It reads NUL-ended JSON commands on descriptor 3 and answers each on
+// descriptor 4 with {"id":N,"result":{...}}, the result telling what the
+// stand-in itself sees: the method it was sent, its arguments, its
+// temporary-folder variables, its process id and that of its own child.
+//
+// Its first argument may change how it behaves:
+//   --asil              reads every command and answers none
+//   --ilk-mesajda-ol    ends (status 3) as soon as the first command is in
+//   --hic-okuma         never reads, so that our writes fill the pipe
+//   --torun-baslat      starts a copy of itself that waits forever, then
+//                       answers as usual, naming the copy as "torun"
+//   --inatci            (anywhere) ignores SIGTERM and the end of the pipe,
+//                       so that only a forced end stops it
+// Like Chromium it ends by itself at the end of its command pipe, unless it
+// is --inatci.
+
+#include <chrono>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_destek/vekil_tarayici_os.hpp"
+
+namespace vekil = test_destek::vekil;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr int KOMUT_FD = 3;
+constexpr int CEVAP_FD = 4;
+
+[[noreturn]] void sonsuza_bekle() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+json gecici_degiskenler() {
+  json g = json::object();
+  for (const char* ad : {"TMPDIR", "TEMP", "TMP"}) {
+    auto d = vekil::ortam(ad);
+    g[ad] = d ? json(*d) : json(nullptr);
+  }
+  return g;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> argumanlar = vekil::argumanlar(argc, argv);
+  auto var_mi = [&](const char* bayrak) {
+    for (size_t i = 1; i < argumanlar.size(); ++i) {
+      if (argumanlar[i] == bayrak) return true;
+    }
+    return false;
+  };
+  std::string kip = argumanlar.size() > 1 ? argumanlar[1] : "";
+  bool inatci = var_mi("--inatci");
+  if (inatci) vekil::bitirme_isteklerini_yoksay();
+  if (kip == "--bekle" || kip == "--hic-okuma") sonsuza_bekle();
+
+  long torun = -1;
+  if (kip == "--torun-baslat") {
+    torun = vekil::kopya_baslat("--bekle");
+    if (torun < 0) return 4;
+  }
+
+  std::string gelen;
+  char parca[4096];
+  for (;;) {
+    long n = vekil::oku(KOMUT_FD, parca, sizeof parca);
+    if (n <= 0) {
+      if (inatci) sonsuza_bekle();
+      return n == 0 ? 0 : 5;
+    }
+    gelen.append(parca, static_cast<size_t>(n));
+    size_t son;
+    while ((son = gelen.find('\0')) != std::string::npos) {
+      std::string mesaj = gelen.substr(0, son);
+      gelen.erase(0, son + 1);
+      if (kip == "--ilk-mesajda-ol") return 3;
+      if (kip == "--asil") continue;
+      json komut = json::parse(mesaj, nullptr, false);
+      json cevap;
+      cevap["id"] = komut.is_object() && komut.contains("id") ? komut["id"] : json(nullptr);
+      cevap["result"] = {
+          {"method", komut.is_object() ? komut.value("method", "") : ""},
+          {"argv", argumanlar},
+          {"gecici", gecici_degiskenler()},
+          {"kimlik", vekil::kimlik()},
+          {"torun", torun},
+      };
+      if (!vekil::yaz(CEVAP_FD, cevap.dump() + '\0')) return 6;
+    }
+  }
+}
