@@ -4,6 +4,7 @@
 //  - a page view and a search, first and second request on one kept-alive
 //    connection (median of N rounds), with TCP_NODELAY as the program sets
 //    it and, for comparison, without it;
+//  - how soon a request that announces a 2 GB body is refused;
 //  - how long a silent connection and a stalled request hold their worker;
 //  - how long a page view waits while as many clients as the server has
 //    workers send one header line every 3 s.
@@ -183,25 +184,36 @@ int main(int argc, char** argv) {
   }
 
   deneme_sunucusu sunucu(sablonlar, true);
+  // A 2 GB body announced and none of it sent: the answer cannot have
+  // waited for the body.
+  {
+    const double kapanis =
+        kapanana_kadar(sunucu.port(), "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(sunucu.port()) +
+                                          "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                          "Content-Length: 2147483648\r\n\r\n");
+    satir("2 GB gövde bildiren istek: gövde gönderilmeden yanıt ve kapanış %.2f ms", kapanis);
+  }
   satir("sessiz bağlantı işçiyi bırakana kadar: %.0f ms", kapanana_kadar(sunucu.port(), ""));
   satir("yarım kalan istek işçiyi bırakana kadar: %.0f ms",
         kapanana_kadar(sunucu.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
 
-  // Every worker busy with a client that sends a header line every 3 s.
+  // Every worker busy with a client that sends a header line every 3 s. The
+  // clients connect one after another: the server's listen backlog is
+  // short, and a connection left waiting for its SYN to be retried would not
+  // hold a worker yet.
   std::atomic<bool> bitti{false};
-  std::vector<std::thread> yavaslar;
+  std::vector<int> yavaslar;
   for (int i = 0; i < YAVAS_ISTEMCI; ++i) {
-    yavaslar.emplace_back([&, port = sunucu.port()] {
-      const int s = baglan(port);
-      std::string satir_ = "GET / HTTP/1.1\r\n";
-      while (!bitti) {
-        ::send(s, satir_.data(), satir_.size(), MSG_NOSIGNAL);
-        satir_ = "X-Yavas: 1\r\n";
-        for (int j = 0; j < 30 && !bitti; ++j) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      ::close(s);
-    });
+    const int s = baglan(sunucu.port());
+    ::send(s, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+    yavaslar.push_back(s);
   }
+  std::thread damlatici([&] {
+    while (!bitti) {
+      for (int j = 0; j < 30 && !bitti; ++j) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (int s : yavaslar) ::send(s, "X-Yavas: 1\r\n", 12, MSG_NOSIGNAL);
+    }
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   {
     httplib::Client istemci("127.0.0.1", sunucu.port());
@@ -216,7 +228,8 @@ int main(int argc, char** argv) {
       satir("%.0f yavaş istemci varken sayfa gösterimi: %.0f ms içinde yanıt yok", YAVAS_ISTEMCI, sure);
     }
   }
-  for (auto& t : yavaslar) t.join();
+  damlatici.join();
+  for (int s : yavaslar) ::close(s);
   {
     httplib::Client istemci("127.0.0.1", sunucu.port());
     const auto bas = saat::now();
