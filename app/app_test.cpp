@@ -680,3 +680,40 @@ TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
   yabanci.stop();
   dinleyici.join();
 }
+
+TEST_F(AppBrowserTest, PageWorksUnderItsContentPolicyWithoutAViolation) {
+  std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html");
+  std::string s((std::istreambuf_iterator<char>(kaynak)), std::istreambuf_iterator<char>());
+  for (const auto& [eski, yeni] :
+       {std::pair<std::string, std::string>{"name=\"sektor\"", "name=\"sektor\" value=\"kebap\""},
+        {"name=\"il_ilce\"", "name=\"il_ilce\" value=\"Fatih\""}}) {
+    auto i = s.find(eski);
+    ASSERT_NE(i, std::string::npos) << eski;
+    s.replace(i, eski.size(), yeni);
+  }
+  std::ofstream(sablonlar_ / "index.html") << s;
+  firmalar_ = {{"Kebapçı", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"}};
+
+  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  tarayici::sayfa sayfa = surucu_.yeni_sayfa();
+  // Every document records what the policy blocks.
+  sayfa.komut("Page.addScriptToEvaluateOnNewDocument",
+              R"({"source":"window.ihlaller = []; document.addEventListener('securitypolicyviolation', )"
+              R"(o => window.ihlaller.push(o.violatedDirective + ' ' + o.blockedURI));"})");
+  const std::string adres = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  sayfa.git(adres, std::chrono::seconds(20));
+  sayfa.tikla(sayfa.ilkini_bul("button.ara"));
+  ASSERT_TRUE(bekle([&] { return cagrilar().size() == 2; }));
+  ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("a[href^=\"https://maps.test/\"]").empty(); }));
+  EXPECT_EQ(sayfa.degerlendir("JSON.stringify(window.ihlaller)"), "\"[]\"");
+
+  sayfa.tikla(sayfa.ilkini_bul("button.kapat"));
+  EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
+  EXPECT_EQ(sayfa.degerlendir("JSON.stringify(window.ihlaller)"), "\"[]\"");
+
+  // What the policy keeps out is kept out, and seen.
+  sayfa.degerlendir("fetch('http://127.0.0.1:1/').catch(() => {}), 0");
+  EXPECT_TRUE(bekle([&] { return sayfa.degerlendir("window.ihlaller.length") == "1"; }));
+  EXPECT_THAT(sayfa.degerlendir("window.ihlaller[0]"), HasSubstr("connect-src http://127.0.0.1:1/"));
+  surucu_.durdur();
+}
