@@ -21,7 +21,9 @@ inline constexpr std::size_t GOVDE_SINIRI = 64 * 1024;
 // The largest url-encoded form, in whatever case its Content-Type is written.
 inline constexpr std::size_t FORM_SINIRI = 8 * 1024;
 
-// The most header lines a request may have.
+// The most headers a request may have, counting the four that cpp-httplib
+// adds itself (REMOTE_ADDR, REMOTE_PORT, LOCAL_ADDR, LOCAL_PORT); a browser
+// sends about fifteen.
 inline constexpr std::size_t BASLIK_SINIRI = 100;
 
 using form_alanlari = std::map<std::string, std::string>;
