@@ -37,8 +37,7 @@ struct uygulama_ayarlari {
   int port = PORT;
   std::function<std::vector<urun_zeka::urun_onerisi>(const std::string& sektor)> urun_oner =
       [](const std::string& sektor) { return urun_zeka::urun_oner(sektor); };
-  std::function<std::vector<scraper::firma_kaydi>(const std::string& sektor,
-                                                  const std::string& lokasyon)>
+  std::function<std::vector<scraper::firma_kaydi>(const std::string& sektor, const std::string& lokasyon)>
       google_maps_bot = [](const std::string& sektor, const std::string& lokasyon) {
         return scraper::google_maps_bot(sektor, lokasyon);
       };
