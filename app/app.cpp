@@ -171,29 +171,33 @@ std::string ret_sayfasi(const char* baslik, const char* aciklama) {
          baslik + "</title></head><body><h1>" + baslik + "</h1><p>" + aciklama + "</p></body></html>\n";
 }
 
+struct ret_metni {
+  const char* baslik;
+  const char* aciklama;
+};
+
 // The Turkish page for the statuses that refuse a request as malformed or
 // too large; null for the others.
-const char* const* ret_metni(int durum) {
-  static const char* const COK_BUYUK[] = {"İstek çok büyük",
-                                          "Gönderilen veri bu sayfa için fazla büyük; istek reddedildi."};
-  static const char* const BASLIKLAR[] = {
-      "İstek başlıkları çok büyük", "İstekte fazla sayıda ya da çok uzun başlık var; istek reddedildi."};
-  static const char* const ADRES[] = {"Adres çok uzun", "İstenen adres fazla uzun; istek reddedildi."};
-  static const char* const UZUNLUK[] = {
-      "İsteğin uzunluğu belirtilmemiş",
-      "Veri gönderen bir istek uzunluğunu belirtmelidir; istek reddedildi."};
-  static const char* const GECERSIZ[] = {"Geçersiz istek", "İstek okunamadı; istek reddedildi."};
+const ret_metni* ret_metni_bul(int durum) {
+  static const ret_metni COK_BUYUK{"İstek çok büyük",
+                                   "Gönderilen veri bu sayfa için fazla büyük; istek reddedildi."};
+  static const ret_metni BASLIKLAR{"İstek başlıkları çok büyük",
+                                   "İstekte fazla sayıda ya da çok uzun başlık var; istek reddedildi."};
+  static const ret_metni ADRES{"Adres çok uzun", "İstenen adres fazla uzun; istek reddedildi."};
+  static const ret_metni UZUNLUK{"İsteğin uzunluğu belirtilmemiş",
+                                 "Veri gönderen bir istek uzunluğunu belirtmelidir; istek reddedildi."};
+  static const ret_metni GECERSIZ{"Geçersiz istek", "İstek okunamadı; istek reddedildi."};
   switch (durum) {
     case 413:
-      return COK_BUYUK;
+      return &COK_BUYUK;
     case 431:
-      return BASLIKLAR;
+      return &BASLIKLAR;
     case 414:
-      return ADRES;
+      return &ADRES;
     case 411:
-      return UZUNLUK;
+      return &UZUNLUK;
     case 400:
-      return GECERSIZ;
+      return &GECERSIZ;
     default:
       return nullptr;
   }
@@ -231,12 +235,14 @@ int boyut_denetimi(const httplib::Request& istek) {
   if (!istek.has_header("Content-Length")) {
     return istek.method == "POST" || istek.method == "PUT" || istek.method == "PATCH" ? 411 : 0;
   }
-  const std::string uzunluk_metni = istek.get_header_value("Content-Length");
-  if (uzunluk_metni.empty() || uzunluk_metni.size() > 12 ||
-      uzunluk_metni.find_first_not_of("0123456789") != std::string::npos) {
+  const std::string uzunluk_degeri = istek.get_header_value("Content-Length");
+  std::string_view uzunluk_metni = uzunluk_degeri;
+  if (uzunluk_metni.empty() || uzunluk_metni.find_first_not_of("0123456789") != std::string_view::npos) {
     return 400;
   }
-  const unsigned long long uzunluk = std::stoull(uzunluk_metni);
+  uzunluk_metni.remove_prefix(std::min(uzunluk_metni.find_first_not_of('0'), uzunluk_metni.size()));
+  if (uzunluk_metni.size() > 12) return 413;  // beyond any cap, and beyond stoull
+  const unsigned long long uzunluk = uzunluk_metni.empty() ? 0 : std::stoull(std::string(uzunluk_metni));
   if (uzunluk > ic::GOVDE_SINIRI) return 413;
   // The same form limit as cpp-httplib's own, which only sees the type in
   // lower case: in upper case the form is decoded all the same.
@@ -349,12 +355,12 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   sunucu.set_error_handler([](const httplib::Request& istek, httplib::Response& yanit) {
     guvenlik_basliklari(yanit);
     if (!yanit.body.empty()) return;  // the 500 above
-    const char* const* ret = ret_metni(yanit.status);
+    const ret_metni* ret = ret_metni_bul(yanit.status);
     const bool kapat = ret != nullptr || govde_bildirdi_mi(istek);
     std::string metin;
     const char* tur = "text/plain; charset=utf-8";
     if (ret != nullptr) {
-      metin = ret_sayfasi(ret[0], ret[1]);
+      metin = ret_sayfasi(ret->baslik, ret->aciklama);
       tur = "text/html; charset=utf-8";
     } else if (yanit.status == 403) {
       metin = "403 Forbidden";

@@ -455,6 +455,7 @@ TEST_F(AppTest, OversizedRequestsAreRefusedBeforeTheBodyIsRead) {
       {bas + form + "Transfer-Encoding: chunked\r\n\r\n10000\r\n" + std::string(0x10000, 'k'), 411,
        "İsteğin uzunluğu belirtilmemiş"},
       {bas + form + "\r\n" + alanlar(100000), 411, "İsteğin uzunluğu belirtilmemiş"},
+      {bas + form + "Content-Length: 99999999999999999999999\r\n\r\n", 413, "İstek çok büyük"},
       {bas + form + "Content-Length: -1\r\n\r\n", 400, "Geçersiz istek"},
       {bas + basliklar + "Content-Length: 0\r\n\r\n", 431, "İstek başlıkları çok büyük"},
       {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 414, "Adres çok uzun"},
