@@ -7,7 +7,10 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
+#include "adres/adres.hpp"
+#include "app/app_ic.hpp"
 #include "app/surum_kontrolu.hpp"
 #include "platform/hata.hpp"
 #include "platform/konsol.hpp"
@@ -20,30 +23,19 @@ namespace app {
 
 const char* const VERSIYON_URL = "https://" DORVEK_GUNCELLEME_SUNUCUSU "/api/version.json";
 
-namespace {
-
-using form_alanlari = std::map<std::string, std::string>;
-
-std::string kucuk_harfle(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-bool ile_baslar(std::string_view s, std::string_view on_ek) { return s.substr(0, on_ek.size()) == on_ek; }
+namespace ic {
 
 // The form comes from the body alone. cpp-httplib merges the address's query
 // into req.params as well, and a search must never run from a link that a web
 // page made up, so the body is parsed on its own here.
 form_alanlari formu_oku(const httplib::Request& istek) {
   form_alanlari alanlar;
-  const std::string tur = kucuk_harfle(istek.get_header_value("Content-Type"));
-  if (ile_baslar(tur, "application/x-www-form-urlencoded")) {
+  const std::string tur = adres::ascii_kucuk_harfle(istek.get_header_value("Content-Type"));
+  if (tur.starts_with("application/x-www-form-urlencoded")) {
     httplib::Params govde;
     httplib::detail::parse_query_text(istek.body, govde);
     for (const auto& [ad, deger] : govde) alanlar.emplace(ad, deger);  // first value wins
-  } else if (ile_baslar(tur, "multipart/form-data")) {
+  } else if (tur.starts_with("multipart/form-data")) {
     for (const auto& [ad, parca] : istek.files) {
       if (parca.filename.empty()) alanlar.emplace(ad, parca.content);
     }
@@ -51,28 +43,38 @@ form_alanlari formu_oku(const httplib::Request& istek) {
   return alanlar;
 }
 
+}  // namespace ic
+
+namespace {
+
+using ic::form_alanlari;
+
+// How long one read of a request may wait, and how long a kept-alive
+// connection may sit idle before its next request.
+constexpr std::chrono::seconds OKUMA_SURESI{5};
+constexpr std::chrono::seconds BOSTA_BAGLANTI_SURESI{5};
+
 std::string alan(const form_alanlari& alanlar, const std::string& ad) {
   auto it = alanlar.find(ad);
   return it == alanlar.end() ? std::string() : it->second;
 }
 
-// Only a web address may become a link on the page: a business's map link
-// that said "javascript:..." would otherwise run in our page's origin.
-bool web_adresi_mi(const std::string& adres) {
-  const std::string kucuk = kucuk_harfle(adres.substr(0, 8));
-  return ile_baslar(kucuk, "http://") || ile_baslar(kucuk, "https://");
-}
-
 std::string sablonu_oku(const std::filesystem::path& yol) {
+  // A folder opens as a stream on Linux and reads as nothing; an empty file
+  // reads as nothing too. Neither is a page, and both would pass as one.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(yol, ec)) {
+    throw platform::hata("Sayfa şablonu bir dosya değil ya da yok: " + platform::yol_metni(yol));
+  }
   std::ifstream dosya(yol, std::ios::binary);
   if (!dosya) throw platform::hata("Sayfa şablonu açılamadı: " + platform::yol_metni(yol));
   std::ostringstream icerik;
   icerik << dosya.rdbuf();
-  if (!dosya.good() && !dosya.eof())
-    throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
-  return icerik.str();
+  if (!dosya.good() && !dosya.eof()) throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
+  std::string metin = icerik.str();
+  if (metin.empty()) throw platform::hata("Sayfa şablonu boş: " + platform::yol_metni(yol));
+  return metin;
 }
-
 std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
                             const std::vector<scraper::firma_kaydi>& veriler,
                             const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
@@ -91,7 +93,7 @@ std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
     kayit.set("mail", f.mail);
     kayit.set("durum", f.durum);
     kayit.set("link", f.link);
-    kayit.set("link_acilabilir", web_adresi_mi(f.link));
+    kayit.set("link_acilabilir", adres::sayfa_linki_olabilir_mi(f.link));
     firmalar.push_back(kayit);
   }
   data oneriler{data::type::list};
@@ -115,7 +117,7 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
   std::vector<scraper::firma_kaydi> veriler;
   std::vector<urun_zeka::urun_onerisi> onerilen_urunler;
   if (istek.method == "POST") {
-    const form_alanlari alanlar = formu_oku(istek);
+    const form_alanlari alanlar = ic::formu_oku(istek);
     const std::string sektor = alan(alanlar, "sektor");
     const std::string il_ilce = alan(alanlar, "il_ilce");
     if (!sektor.empty() && !il_ilce.empty()) {
@@ -123,7 +125,7 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
       try {
         veriler = ayarlar.google_maps_bot(sektor, il_ilce);
       } catch (const std::exception& e) {
-        platform::satir_yaz(std::string("Bot Hatası: ") + e.what());
+        platform::satir_yaz("Bot Hatası: " + platform::konsol_guvenli(e.what()));
       } catch (...) {
         platform::satir_yaz("Bot Hatası: ");
       }
@@ -138,13 +140,121 @@ void duz_yanit(httplib::Response& yanit, int durum, const char* metin) {
   yanit.set_content(metin, "text/plain; charset=utf-8");
 }
 
+// What the page may do, for every answer: nothing loaded from elsewhere,
+// only its own inline style and scripts, requests and forms to itself,
+// images from itself or made by its script (data:, blob:), and never shown
+// inside another site's frame, where a baited click on the close control
+// would pass as our own (inside the frame it is same-origin).
+const char* const ICERIK_POLITIKASI =
+    "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
+    "img-src 'self' data: blob:; connect-src 'self'; form-action 'self'; base-uri 'none'; "
+    "frame-ancestors 'none'";
+
+void guvenlik_basliklari(httplib::Response& yanit) {
+  const std::pair<const char*, const char*> basliklar[] = {
+      {"Content-Security-Policy", ICERIK_POLITIKASI},
+      {"X-Frame-Options", "DENY"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "no-referrer"},
+  };
+  for (const auto& [ad, deger] : basliklar) {
+    if (!yanit.has_header(ad)) yanit.set_header(ad, deger);
+  }
+}
+
+// The short page for a request that is refused as it stands.
+std::string ret_sayfasi(const char* baslik, const char* aciklama) {
+  return std::string("<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>DORVEK - ") +
+         baslik + "</title></head><body><h1>" + baslik + "</h1><p>" + aciklama + "</p></body></html>\n";
+}
+
+struct ret_metni {
+  const char* baslik;
+  const char* aciklama;
+};
+
+// The Turkish page for the statuses that refuse a request as malformed or
+// too large; null for the others.
+const ret_metni* ret_metni_bul(int durum) {
+  static const ret_metni COK_BUYUK{"İstek çok büyük",
+                                   "Gönderilen veri bu sayfa için fazla büyük; istek reddedildi."};
+  static const ret_metni BASLIKLAR{"İstek başlıkları çok büyük",
+                                   "İstekte fazla sayıda ya da çok uzun başlık var; istek reddedildi."};
+  static const ret_metni ADRES{"Adres çok uzun", "İstenen adres fazla uzun; istek reddedildi."};
+  static const ret_metni UZUNLUK{"İsteğin uzunluğu belirtilmemiş",
+                                 "Veri gönderen bir istek uzunluğunu belirtmelidir; istek reddedildi."};
+  static const ret_metni GECERSIZ{"Geçersiz istek", "İstek okunamadı; istek reddedildi."};
+  switch (durum) {
+    case 413:
+      return &COK_BUYUK;
+    case 431:
+      return &BASLIKLAR;
+    case 414:
+      return &ADRES;
+    case 411:
+      return &UZUNLUK;
+    case 400:
+      return &GECERSIZ;
+    default:
+      return nullptr;
+  }
+}
+
+// Whether the request announced a body that may not have been read: after a
+// refusal its bytes would be taken for the next request on the connection.
+bool govde_bildirdi_mi(const httplib::Request& istek) {
+  return istek.has_header("Transfer-Encoding") ||
+         (istek.has_header("Content-Length") && istek.get_header_value("Content-Length") != "0");
+}
+
+// Sets `metin` as the answer's body in a way that ends the connection once
+// it is written: cpp-httplib keeps a connection open after any answer it
+// writes whole, and closes it when the body's writer reports a failure. A
+// refused request's unread body, or a malformed request's rest, must never
+// be read as the next request.
+void yaz_ve_kapat(httplib::Response& yanit, std::string metin, const char* tur) {
+  const size_t uzunluk = metin.size();
+  yanit.set_content_provider(uzunluk, tur,
+                             [metin = std::move(metin)](size_t konum, size_t, httplib::DataSink& alici) {
+                               alici.write(metin.data() + konum, metin.size() - konum);
+                               return false;
+                             });
+}
+
+// The limits that hold before a request is read any further. cpp-httplib
+// has read the request line and the headers by now (it bounds each line to
+// 8 KiB but not their number); it reads the body only after this. Its own
+// body cap does not cover a chunked body, and a body without a length is
+// read until the connection closes, so both are refused here.
+int boyut_denetimi(const httplib::Request& istek) {
+  if (istek.headers.size() > ic::BASLIK_SINIRI) return 431;
+  if (istek.has_header("Transfer-Encoding")) return 411;
+  if (!istek.has_header("Content-Length")) {
+    return istek.method == "POST" || istek.method == "PUT" || istek.method == "PATCH" ? 411 : 0;
+  }
+  const std::string uzunluk_degeri = istek.get_header_value("Content-Length");
+  std::string_view uzunluk_metni = uzunluk_degeri;
+  if (uzunluk_metni.empty() || uzunluk_metni.find_first_not_of("0123456789") != std::string_view::npos) {
+    return 400;
+  }
+  uzunluk_metni.remove_prefix(std::min(uzunluk_metni.find_first_not_of('0'), uzunluk_metni.size()));
+  if (uzunluk_metni.size() > 12) return 413;  // beyond any cap, and beyond stoull
+  const unsigned long long uzunluk = uzunluk_metni.empty() ? 0 : std::stoull(std::string(uzunluk_metni));
+  if (uzunluk > ic::GOVDE_SINIRI) return 413;
+  // The same form limit as cpp-httplib's own, which only sees the type in
+  // lower case: in upper case the form is decoded all the same.
+  const std::string tur = adres::ascii_kucuk_harfle(istek.get_header_value("Content-Type"));
+  if (tur.starts_with("application/x-www-form-urlencoded") && uzunluk > ic::FORM_SINIRI) return 413;
+  return 0;
+}
+
 // The server listens on loopback only, yet every web site the rep visits can
 // make the browser send requests here, and a site that rebinds its own name
 // to 127.0.0.1 could even read the answers. The Host header tells such
 // requests apart: our own page always names 127.0.0.1 or localhost with our
 // port.
 bool bizim_adimiz_mi(const httplib::Request& istek, int port) {
-  const std::string host = kucuk_harfle(istek.get_header_value("Host"));
+  const std::string host = adres::ascii_kucuk_harfle(istek.get_header_value("Host"));
   const std::string p = ":" + std::to_string(port);
   return host == "127.0.0.1" + p || host == "localhost" + p;
 }
@@ -155,11 +265,11 @@ bool bizim_adimiz_mi(const httplib::Request& istek, int port) {
 // this machine (curl, scripts) send neither and are allowed.
 bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port) {
   if (istek.has_header("Sec-Fetch-Site")) {
-    const std::string site = kucuk_harfle(istek.get_header_value("Sec-Fetch-Site"));
+    const std::string site = adres::ascii_kucuk_harfle(istek.get_header_value("Sec-Fetch-Site"));
     return site == "same-origin" || site == "none";
   }
   if (istek.has_header("Origin")) {
-    const std::string koken = kucuk_harfle(istek.get_header_value("Origin"));
+    const std::string koken = adres::ascii_kucuk_harfle(istek.get_header_value("Origin"));
     const std::string p = ":" + std::to_string(port);
     return koken == "http://127.0.0.1" + p || koken == "http://localhost" + p;
   }
@@ -169,8 +279,13 @@ bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port) {
 httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar,
                                                 const httplib::Request& istek, httplib::Response& yanit) {
   using R = httplib::Server::HandlerResponse;
+  guvenlik_basliklari(yanit);
+  if (const int durum = boyut_denetimi(istek); durum != 0) {
+    yanit.status = durum;  // the error answer fills in the page
+    return R::Handled;
+  }
   if (!bizim_adimiz_mi(istek, ayarlar.port)) {
-    duz_yanit(yanit, 403, "403 Forbidden");
+    yanit.status = 403;
     return R::Handled;
   }
   const std::string& m = istek.method;
@@ -178,7 +293,7 @@ httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar
   if (istek.path == "/") {
     if (m != "GET" && m != "HEAD" && m != "POST") {
       yanit.set_header("Allow", "GET, HEAD, POST");
-      duz_yanit(yanit, 405, "405 Method Not Allowed");
+      yanit.status = 405;
       return R::Handled;
     }
     eylem = m == "POST";
@@ -186,13 +301,13 @@ httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar
     // A HEAD must not end the program: link checkers and previews send it.
     if (m != "GET") {
       yanit.set_header("Allow", "GET");
-      duz_yanit(yanit, 405, "405 Method Not Allowed");
+      yanit.status = 405;
       return R::Handled;
     }
     eylem = true;
   }
   if (eylem && !istek_kaynagi_uygun_mu(istek, ayarlar.port)) {
-    duz_yanit(yanit, 403, "403 Forbidden");
+    yanit.status = 403;
     return R::Handled;
   }
   return R::Unhandled;
@@ -217,14 +332,60 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
     }
   });
   // Left to itself cpp-httplib puts the exception's message in an
-  // EXCEPTION_WHAT header; the browser gets a plain 500 and nothing more.
-  sunucu.set_exception_handler([](const httplib::Request&, httplib::Response& yanit, std::exception_ptr) {
-    yanit.headers.clear();
-    duz_yanit(yanit, 500, "500 Internal Server Error");
+  // EXCEPTION_WHAT header; the browser gets a plain 500 and nothing more,
+  // and the console one line with the cause.
+  sunucu.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& yanit, std::exception_ptr hata) {
+        std::string neden = "(bilinmeyen hata)";
+        try {
+          if (hata) std::rethrow_exception(hata);
+        } catch (const std::exception& e) {
+          neden = e.what();
+        } catch (...) {
+        }
+        platform::satir_yaz("Sayfa gösterilemedi (500): " + platform::konsol_guvenli(neden));
+        yanit.headers.clear();
+        duz_yanit(yanit, 500, "500 Internal Server Error");
+      });
+  // Every answer of 400 and above passes here, those that cpp-httplib makes
+  // itself (a malformed request, a body over the cap) too.
+  sunucu.set_error_handler([](const httplib::Request& istek, httplib::Response& yanit) {
+    guvenlik_basliklari(yanit);
+    if (!yanit.body.empty()) return;  // the 500 above
+    const ret_metni* ret = ret_metni_bul(yanit.status);
+    const bool kapat = ret != nullptr || govde_bildirdi_mi(istek);
+    std::string metin;
+    const char* tur = "text/plain; charset=utf-8";
+    if (ret != nullptr) {
+      metin = ret_sayfasi(ret->baslik, ret->aciklama);
+      tur = "text/html; charset=utf-8";
+    } else if (yanit.status == 403) {
+      metin = "403 Forbidden";
+    } else if (yanit.status == 404) {
+      metin = "404 Not Found";
+    } else if (yanit.status == 405) {
+      metin = "405 Method Not Allowed";
+    } else {
+      metin = std::to_string(yanit.status);
+    }
+    if (kapat) {
+      yaz_ve_kapat(yanit, std::move(metin), tur);
+    } else {
+      yanit.set_content(metin, tur);
+    }
   });
-  sunucu.set_error_handler([](const httplib::Request&, httplib::Response& yanit) {
-    if (yanit.body.empty() && yanit.status == 404) duz_yanit(yanit, 404, "404 Not Found");
-  });
+  sunucu.set_payload_max_length(ic::GOVDE_SINIRI);
+  // The headers and the body go out in separate writes; with Nagle's
+  // algorithm against the browser's delayed ACK every request after the
+  // first on a kept-alive connection would wait about 40 ms for its body.
+  sunucu.set_tcp_nodelay(true);
+  // Each read waits at most this long, and a connection idle between
+  // requests is closed after BOSTA_BAGLANTI_SURESI, so a silent or stalled
+  // client frees its worker within seconds. cpp-httplib has no deadline for
+  // a whole request: one that drips a byte just before every time-out keeps
+  // its worker (only a program on this machine can do that).
+  sunucu.set_read_timeout(OKUMA_SURESI);
+  sunucu.set_keep_alive_timeout(BOSTA_BAGLANTI_SURESI.count());
 }
 
 namespace {

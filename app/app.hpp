@@ -37,17 +37,19 @@ struct uygulama_ayarlari {
   int port = PORT;
   std::function<std::vector<urun_zeka::urun_onerisi>(const std::string& sektor)> urun_oner =
       [](const std::string& sektor) { return urun_zeka::urun_oner(sektor); };
-  std::function<std::vector<scraper::firma_kaydi>(const std::string& sektor,
-                                                  const std::string& lokasyon)>
+  std::function<std::vector<scraper::firma_kaydi>(const std::string& sektor, const std::string& lokasyon)>
       google_maps_bot = [](const std::string& sektor, const std::string& lokasyon) {
         return scraper::google_maps_bot(sektor, lokasyon);
       };
   std::function<void()> programi_kapat;  // empty: end the process at once, status 0
 };
 
-// Registers the routes, the request checks and the error answers on
-// `sunucu`. The server must end up listening on `ayarlar.port` of the
-// loopback address: requests naming another host or port are refused.
+// Registers the routes, the request checks, the error answers and the
+// server's limits and time-outs on `sunucu`. Call it before the server binds
+// its port: TCP_NODELAY is set on the listening socket as it is bound, and
+// accepted connections inherit it. The server must end up listening on
+// `ayarlar.port` of the loopback address: requests naming another host or
+// port are refused.
 void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar);
 
 // Set-up, once, on the launcher's thread: template folder, the driver's

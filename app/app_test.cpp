@@ -4,9 +4,14 @@
 
 #include "app/app.hpp"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -330,6 +335,195 @@ TEST_F(AppTest, TemplateOrRecommenderFailureGivesPlain500AndServerGoesOn) {
   EXPECT_EQ(y->status, 200);
 }
 
+// What a raw connection got back: the whole answer, and whether the server
+// closed the connection after it.
+struct ham_yanit {
+  std::string metin;
+  bool kapandi = false;
+  int durum() const { return metin.size() > 12 ? std::stoi(metin.substr(9, 3)) : 0; }
+  std::string govde() const {
+    auto i = metin.find("\r\n\r\n");
+    return i == std::string::npos ? std::string() : metin.substr(i + 4);
+  }
+  size_t baslik_sayisi(const std::string& satir) const {
+    size_t n = 0;
+    for (auto i = metin.find("\r\n" + satir + "\r\n"); i != std::string::npos;
+         i = metin.find("\r\n" + satir + "\r\n", i + 1))
+      ++n;
+    return n;
+  }
+};
+
+// Sends `istek` as it is on a connection of its own (a refusal may close it
+// before all is sent) and reads until the server closes it or 10 s pass.
+ham_yanit ham_gonder(int port, const std::string& istek) {
+  ham_yanit y;
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    ::close(s);
+    return y;
+  }
+  for (size_t gonderilen = 0; gonderilen < istek.size();) {
+    pollfd p{s, POLLOUT, 0};
+    if (::poll(&p, 1, 2000) <= 0) break;
+    ssize_t n = ::send(s, istek.data() + gonderilen, istek.size() - gonderilen, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    gonderilen += static_cast<size_t>(n);
+  }
+  const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  char tampon[4096];
+  while (std::chrono::steady_clock::now() < son) {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    ssize_t n = ::recv(s, tampon, sizeof(tampon), 0);
+    if (n <= 0) {
+      y.kapandi = true;
+      break;
+    }
+    y.metin.append(tampon, static_cast<size_t>(n));
+  }
+  ::close(s);
+  return y;
+}
+
+void guvenlik_basliklarini_dogrula(const std::string& metin, const std::string& ne) {
+  ham_yanit y{metin};
+  EXPECT_EQ(y.baslik_sayisi("X-Frame-Options: DENY"), 1u) << ne;
+  EXPECT_EQ(y.baslik_sayisi("X-Content-Type-Options: nosniff"), 1u) << ne;
+  EXPECT_EQ(y.baslik_sayisi("Referrer-Policy: no-referrer"), 1u) << ne;
+  EXPECT_EQ(y.baslik_sayisi("Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
+                            "script-src 'unsafe-inline'; img-src 'self' data: blob:; connect-src 'self'; "
+                            "form-action 'self'; base-uri 'none'; frame-ancestors 'none'"),
+            1u)
+      << ne;
+}
+
+TEST_F(AppTest, EveryAnswerForbidsFramingAndKeepsThePageToItself) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::pair<std::string, int> durumlar[] = {
+      {"GET / HTTP/1.1\r\n" + host, 200},
+      {"HEAD / HTTP/1.1\r\n" + host, 200},
+      {"GET / HTTP/1.1\r\nHost: evil.example\r\n", 403},
+      {"GET /yok HTTP/1.1\r\n" + host, 404},
+      {"PUT / HTTP/1.1\r\n" + host + "Content-Length: 3\r\n\r\nx=1", 405},
+      {"GET / HTTP/1.1\r\n" + host + "X: " + std::string(9000, 'y') + "\r\n", 400},
+      {"POST / HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n", 413},
+  };
+  for (const auto& [istek, durum] : durumlar) {
+    ham_yanit y = ham_gonder(port_, istek + "Connection: close\r\n\r\n");
+    EXPECT_EQ(y.durum(), durum) << istek.substr(0, 40);
+    guvenlik_basliklarini_dogrula(y.metin, istek.substr(0, 40));
+  }
+  // The 500 answer clears every header it had; the policy comes back.
+  fs::remove(sablonlar_ / "index.html");
+  test_destek::konsol_yakalayici konsol;
+  ham_yanit y = ham_gonder(port_, "GET / HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+  EXPECT_EQ(y.durum(), 500);
+  guvenlik_basliklarini_dogrula(y.metin, "500");
+}
+
+// Oversized and unbounded requests are refused from their headers, before
+// any of the body is read, with a short Turkish page, and the connection is
+// closed so that no unread byte is ever taken for a request.
+TEST_F(AppTest, OversizedRequestsAreRefusedBeforeTheBodyIsRead) {
+  const std::string bas = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  const std::string buyuk_form = "Content-Type: APPLICATION/X-WWW-FORM-URLENCODED\r\n";
+  auto alanlar = [](size_t uzunluk) {
+    std::string g = "il_ilce=Fatih&sektor=";
+    return g + std::string(uzunluk - g.size(), 'k');
+  };
+  std::string basliklar;
+  for (int i = 0; i < 120; ++i) basliklar += "X-" + std::to_string(i) + ": y\r\n";
+  struct durum {
+    std::string istek;
+    int durum;
+    const char* sayfa;
+  };
+  const durum durumlar[] = {
+      // Only the headers are sent: the answer cannot wait for the body.
+      {bas + form + "Content-Length: 2147483648\r\n\r\n", 413, "İstek çok büyük"},
+      {bas + "Content-Type: multipart/form-data; boundary=s\r\nContent-Length: 65537\r\n\r\n", 413,
+       "İstek çok büyük"},
+      {bas + form + "Content-Length: 8193\r\n\r\n" + alanlar(8193), 413, "İstek çok büyük"},
+      {bas + buyuk_form + "Content-Length: 8193\r\n\r\n" + alanlar(8193), 413, "İstek çok büyük"},
+      {bas + buyuk_form + "Content-Length: 1000000\r\n\r\n" + alanlar(100000), 413, "İstek çok büyük"},
+      {bas + form + "Transfer-Encoding: chunked\r\n\r\n10000\r\n" + std::string(0x10000, 'k'), 411,
+       "İsteğin uzunluğu belirtilmemiş"},
+      {bas + form + "\r\n" + alanlar(100000), 411, "İsteğin uzunluğu belirtilmemiş"},
+      {bas + form + "Content-Length: 99999999999999999999999\r\n\r\n", 413, "İstek çok büyük"},
+      {bas + form + "Content-Length: -1\r\n\r\n", 400, "Geçersiz istek"},
+      {bas + basliklar + "Content-Length: 0\r\n\r\n", 431, "İstek başlıkları çok büyük"},
+      {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 414, "Adres çok uzun"},
+  };
+  for (const durum& d : durumlar) {
+    const auto bas_zamani = std::chrono::steady_clock::now();
+    ham_yanit y = ham_gonder(port_, d.istek);
+    const std::string ne = d.istek.substr(d.istek.find("\r\n") + 2, 60);
+    EXPECT_EQ(y.durum(), d.durum) << ne;
+    EXPECT_TRUE(y.kapandi) << ne;
+    EXPECT_LT(std::chrono::steady_clock::now() - bas_zamani, std::chrono::seconds(5)) << ne;
+    EXPECT_THAT(y.metin, HasSubstr("Content-Type: text/html; charset=utf-8")) << ne;
+    EXPECT_THAT(y.govde(), HasSubstr(std::string("<h1>") + d.sayfa + "</h1>")) << ne;
+  }
+  EXPECT_TRUE(cagrilar().empty());
+
+  // At the limits the form is read, whatever the case of its type.
+  for (const std::string& tur : {form, buyuk_form}) {
+    cagrilar_.clear();
+    ham_yanit y =
+        ham_gonder(port_, bas + tur + "Content-Length: 8192\r\nConnection: close\r\n\r\n" + alanlar(8192));
+    EXPECT_EQ(y.durum(), 200) << tur;
+    ASSERT_EQ(cagrilar().size(), 2u) << tur;
+    EXPECT_EQ(cagrilar()[1].sektor.size(), 8192u - 21);
+  }
+  cagrilar_.clear();
+  const std::string sinir = "----dorvekSinir";
+  std::string parcalar = "--" + sinir +
+                         "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nFatih\r\n--" + sinir +
+                         "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\n";
+  const std::string kapanis = "\r\n--" + sinir + "--\r\n";
+  parcalar += std::string(64 * 1024 - parcalar.size() - kapanis.size(), 'k') + kapanis;
+  ham_yanit y = ham_gonder(port_, bas + "Content-Type: multipart/form-data; boundary=" + sinir +
+                                      "\r\nContent-Length: 65536\r\nConnection: close\r\n\r\n" + parcalar);
+  EXPECT_EQ(y.durum(), 200);
+  EXPECT_EQ(cagrilar().size(), 2u);
+
+  // The server goes on serving.
+  auto sayfa = gonder("GET", "/");
+  ASSERT_TRUE(sayfa);
+  EXPECT_EQ(sayfa->status, 200);
+}
+
+TEST_F(AppTest, TemplateThatIsNoPageGivesPlain500AndOneConsoleLineWithTheCause) {
+  const std::pair<std::function<void()>, std::string> durumlar[] = {
+      {[&] { fs::remove(sablonlar_ / "index.html"); },
+       "Sayfa gösterilemedi (500): Sayfa şablonu bir dosya değil ya da yok: "},
+      {[&] { fs::create_directory(sablonlar_ / "index.html"); },
+       "Sayfa gösterilemedi (500): Sayfa şablonu bir dosya değil ya da yok: "},
+      {[&] { std::ofstream(sablonlar_ / "index.html", std::ios::trunc); },
+       "Sayfa gösterilemedi (500): Sayfa şablonu boş: "},
+      {[&] { std::ofstream(sablonlar_ / "index.html") << "{{#veriler}}"; },
+       "Sayfa gösterilemedi (500): Sayfa şablonu bozuk: "},
+  };
+  for (const auto& [bozan, satir] : durumlar) {
+    fs::remove_all(sablonlar_ / "index.html");
+    bozan();
+    test_destek::konsol_yakalayici konsol;
+    auto y = gonder("GET", "/");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->status, 500) << satir;
+    EXPECT_EQ(y->body, "500 Internal Server Error");
+    std::vector<std::string> satirlar = konsol.satirlar();
+    ASSERT_EQ(satirlar.size(), 1u) << satir;
+    EXPECT_THAT(satirlar[0], ::testing::StartsWith(satir));
+  }
+}
+
 TEST(AppTemplate, UsesOnlyEscapedValuesAndMeetsThePageContract) {
   std::ifstream dosya(fs::path(DORVEK_SABLONLAR) / "index.html");
   std::string s((std::istreambuf_iterator<char>(dosya)), std::istreambuf_iterator<char>());
@@ -441,4 +635,86 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
   surucu_.durdur();
   yabanci.stop();
   dinleyici.join();
+}
+
+TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
+  httplib::Server yabanci;
+  const int yabanci_port = yabanci.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(yabanci_port, 0);
+  const std::string bizim = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  yabanci.Get("/", [bizim](const httplib::Request&, httplib::Response& yanit) {
+    yanit.set_content("<!DOCTYPE html><html><body style=\"margin:0\"><iframe src=\"" + bizim +
+                          "\" style=\"position:absolute;left:0;top:0;width:100vw;height:100vh;border:0\">"
+                          "</iframe></body></html>",
+                      "text/html; charset=utf-8");
+  });
+  std::thread dinleyici([&] { yabanci.listen_after_bind(); });
+
+  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  tarayici::sayfa sayfa = surucu_.yeni_sayfa();
+  // Where the close control sits when our page fills the window.
+  sayfa.git(bizim, std::chrono::seconds(20));
+  const std::string kutu = sayfa.degerlendir(
+      "(() => { const k = document.querySelector('button.kapat').getBoundingClientRect();"
+      " return [Math.round(k.x + k.width / 2), Math.round(k.y + k.height / 2)]; })()");
+  const auto virgul = kutu.find(',');
+  const std::string x = kutu.substr(1, virgul - 1), y = kutu.substr(virgul + 1, kutu.size() - virgul - 2);
+  auto tikla = [&] {
+    for (const char* tur : {"mouseMoved", "mousePressed", "mouseReleased"}) {
+      sayfa.komut("Input.dispatchMouseEvent", std::string("{\"type\":\"") + tur + "\",\"x\":" + x +
+                                                  ",\"y\":" + y + ",\"button\":\"left\",\"clickCount\":1}");
+    }
+  };
+
+  // The framing page, and a click where the control would be inside it.
+  sayfa.git("http://127.0.0.1:" + std::to_string(yabanci_port) + "/", std::chrono::seconds(20));
+  tikla();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(kapatma_sayisi_.load(), 0);
+  EXPECT_EQ(sayfa.degerlendir("document.querySelector('iframe') !== null"), "true");
+
+  // The same click on our own page does reach the control.
+  sayfa.git(bizim, std::chrono::seconds(20));
+  tikla();
+  EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
+  surucu_.durdur();
+  yabanci.stop();
+  dinleyici.join();
+}
+
+TEST_F(AppBrowserTest, PageWorksUnderItsContentPolicyWithoutAViolation) {
+  std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html");
+  std::string s((std::istreambuf_iterator<char>(kaynak)), std::istreambuf_iterator<char>());
+  for (const auto& [eski, yeni] :
+       {std::pair<std::string, std::string>{"name=\"sektor\"", "name=\"sektor\" value=\"kebap\""},
+        {"name=\"il_ilce\"", "name=\"il_ilce\" value=\"Fatih\""}}) {
+    auto i = s.find(eski);
+    ASSERT_NE(i, std::string::npos) << eski;
+    s.replace(i, eski.size(), yeni);
+  }
+  std::ofstream(sablonlar_ / "index.html") << s;
+  firmalar_ = {{"Kebapçı", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"}};
+
+  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  tarayici::sayfa sayfa = surucu_.yeni_sayfa();
+  // Every document records what the policy blocks.
+  sayfa.komut("Page.addScriptToEvaluateOnNewDocument",
+              R"({"source":"window.ihlaller = []; document.addEventListener('securitypolicyviolation', )"
+              R"(o => window.ihlaller.push(o.violatedDirective + ' ' + o.blockedURI));"})");
+  const std::string adres = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  sayfa.git(adres, std::chrono::seconds(20));
+  sayfa.tikla(sayfa.ilkini_bul("button.ara"));
+  ASSERT_TRUE(bekle([&] { return cagrilar().size() == 2; }));
+  ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("a[href^=\"https://maps.test/\"]").empty(); }));
+  EXPECT_EQ(sayfa.degerlendir("JSON.stringify(window.ihlaller)"), "\"[]\"");
+
+  sayfa.tikla(sayfa.ilkini_bul("button.kapat"));
+  EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
+  EXPECT_EQ(sayfa.degerlendir("JSON.stringify(window.ihlaller)"), "\"[]\"");
+
+  // What the policy keeps out is kept out, and seen.
+  sayfa.degerlendir("fetch('http://127.0.0.1:1/').catch(() => {}), 0");
+  EXPECT_TRUE(bekle([&] { return sayfa.degerlendir("window.ihlaller.length") == "1"; }));
+  EXPECT_THAT(sayfa.degerlendir("window.ihlaller[0]"), HasSubstr("connect-src http://127.0.0.1:1/"));
+  surucu_.durdur();
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "adres/adres.hpp"
 #include "app/app.hpp"
 
 namespace app {
@@ -14,40 +15,6 @@ struct guncelleme {
   std::string surum;
   std::string indirme_adresi;
 };
-
-std::string kucuk_harfle(std::string_view metin) {
-  std::string sonuc(metin);
-  for (char& c : sonuc) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return sonuc;
-}
-
-// The download address comes from the network and is handed to the
-// desktop's opener, which starts whatever handler a scheme names and, on
-// Windows, runs programs and opens file and share paths. Only a web page may
-// pass: an absolute http or https address with a host, in printable ASCII
-// without blanks, so nothing can hide in it.
-bool web_adresi_mi(std::string_view adres) {
-  for (unsigned char c : adres) {
-    if (c <= 0x20 || c >= 0x7f) return false;
-  }
-  size_t ayrac = adres.find("://");
-  if (ayrac == std::string_view::npos) return false;
-  std::string sema = kucuk_harfle(adres.substr(0, ayrac));
-  if (sema != "http" && sema != "https") return false;
-
-  std::string_view yetki = adres.substr(ayrac + 3);
-  yetki = yetki.substr(0, yetki.find_first_of("/?#"));
-  if (size_t kullanici = yetki.rfind('@'); kullanici != std::string_view::npos) {
-    yetki.remove_prefix(kullanici + 1);
-  }
-  if (yetki.starts_with('[')) {  // an IPv6 literal, which holds colons
-    size_t kapanis = yetki.find(']');
-    return kapanis != std::string_view::npos && kapanis > 1;
-  }
-  return !yetki.substr(0, yetki.find(':')).empty();
-}
 
 // Reads the server's answer. Nothing is offered unless it is exactly status
 // 200 with a JSON object holding the string members `version` and
@@ -64,7 +31,7 @@ std::optional<guncelleme> sunulan_guncelleme(const platform::https_yaniti& yanit
   if (adres == belge.end() || !adres->is_string()) return std::nullopt;
 
   guncelleme g{surum->get<std::string>(), adres->get<std::string>()};
-  if (g.surum == MEVCUT_SURUM || !web_adresi_mi(g.indirme_adresi)) return std::nullopt;
+  if (g.surum == MEVCUT_SURUM || !adres::indirme_adresi_olabilir_mi(g.indirme_adresi)) return std::nullopt;
   return g;
 }
 

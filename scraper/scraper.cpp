@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "adres/adres.hpp"
 #include "platform/hata.hpp"
 #include "platform/konsol.hpp"
 #include "platform/surec.hpp"
@@ -87,17 +88,6 @@ void bildir(const tarama_ayarlari& ayarlar, tarama_asamasi asama) {
   if (ayarlar.asama_bildirimi) ayarlar.asama_bildirimi(asama);
 }
 
-// The host of an absolute address, without user info and port.
-std::string_view sunucu(std::string_view adres) {
-  size_t bas = adres.find("://");
-  if (bas == std::string_view::npos) return {};
-  adres.remove_prefix(bas + 3);
-  adres = adres.substr(0, adres.find_first_of("/?#"));
-  size_t at = adres.rfind('@');
-  if (at != std::string_view::npos) adres.remove_prefix(at + 1);
-  return adres.substr(0, adres.find(':'));
-}
-
 // Answers the consent page once and waits, until `son` at the latest, for
 // the page that the answer leads to (the one the search asked for) to load.
 void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_clock::time_point son) {
@@ -166,7 +156,7 @@ void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_a
   // The address after the click is the listing's own map page.
   firma_kaydi kayit{isim, "-", tel, "-", "Potansiyel", sayfa.adres()};
   sonuclar.push_back(std::move(kayit));
-  platform::satir_yaz("Başarıyla Çekildi: " + isim);
+  platform::satir_yaz("Başarıyla Çekildi: " + platform::konsol_guvenli(isim));
 }
 
 // Everything between starting and stopping the driver; any failure here
@@ -186,7 +176,7 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   tarayici::sayfa sayfa = surucu.yeni_sayfa();
   bildir(ayarlar, tarama_asamasi::tarayici_acildi);
 
-  platform::satir_yaz("Bot: " + sorgu + " için tarama başlatıldı...");
+  platform::satir_yaz("Bot: " + platform::konsol_guvenli(sorgu) + " için tarama başlatıldı...");
   sonuc_sayfasini_ac(sayfa, arama_linki, ayarlar);
   bildir(ayarlar, tarama_asamasi::sayfa_yuklendi);
   // Maps fills its result list by script after the load event; only a
@@ -229,7 +219,7 @@ std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::s
   try {
     sonuclar = tara(surucu, sorgu, arama_linki, ayarlar);
   } catch (const std::exception& e) {
-    platform::satir_yaz(std::string("KRİTİK HATA: ") + e.what());
+    platform::satir_yaz("KRİTİK HATA: " + platform::konsol_guvenli(e.what()));
   }
   surucu.durdur();
   return sonuclar;
@@ -275,7 +265,7 @@ std::string telefon_temizle(const std::string& etiket) {
 }
 
 bool onay_sayfasi_mi(std::string_view adres, std::string_view on_ek) {
-  return !on_ek.empty() && sunucu(adres).starts_with(on_ek);
+  return !on_ek.empty() && adres::sunucu_adi(adres).starts_with(on_ek);
 }
 
 }  // namespace scraper

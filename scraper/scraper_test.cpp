@@ -367,6 +367,16 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
   }
 }
 
+TEST_F(scraper_tarama, dis_metinlerin_denetim_karakterleri_konsolda_soru_isareti_olur) {
+  test_destek::kapali_port kapali;
+  tarama_ayarlari a = kisa_ayarlar();
+  a.site_adresi = "http://127.0.0.1:" + std::to_string(kapali.port());
+  arama_sonucu s = ara("ku\x1b[2Jaför\r", "Kadıköy\nKRİTİK HATA: sahte", a);
+  ASSERT_EQ(s.satirlar.size(), 4u);
+  EXPECT_EQ(s.satirlar[2], "Bot: Kadıköy?KRİTİK HATA: sahte ku?[2Jaför? için tarama başlatıldı...");
+  EXPECT_EQ(s.satirlar[3].rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar[3];
+}
+
 // Chromium killed from another thread while the search waits at a stage.
 class scraper_olen_tarayici : public scraper_tarama, public ::testing::WithParamInterface<tarama_asamasi> {};
 

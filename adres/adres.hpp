@@ -1,0 +1,34 @@
+#pragma once
+// Web addresses as the program meets them from outside: the host of an
+// address, and the two rules that decide what may be done with one. The
+// rules differ on purpose: a link on our page only has to be a web link,
+// while an address handed to the desktop's opener must be a whole, plain web
+// address with a host. Standard library only.
+
+#include <string>
+#include <string_view>
+
+namespace adres {
+
+// `metin` with A-Z turned into a-z; every other byte, UTF-8 or not, as it
+// is. For protocol words (schemes, header values), never for the rep's
+// texts.
+std::string ascii_kucuk_harfle(std::string_view metin);
+
+// The host of an absolute address ("scheme://[user@]host[:port]..."),
+// without user info and port, as written (no lower-casing). An IPv6 literal
+// keeps its brackets. Empty when there is no "://", or an opened bracket
+// never closes.
+std::string_view sunucu_adi(std::string_view adres);
+
+// Whether the page may make `adres` a clickable link: it begins with
+// "http://" or "https://" in any case. Anything else ("javascript:",
+// "data:") would run or load in the page's own origin, and is shown as text.
+bool sayfa_linki_olabilir_mi(std::string_view adres);
+
+// Whether the update checker may hand `adres` to the desktop's opener: an
+// absolute http or https address (scheme in any case) with a non-empty
+// host, all in printable ASCII without blanks.
+bool indirme_adresi_olabilir_mi(std::string_view adres);
+
+}  // namespace adres

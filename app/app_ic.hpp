@@ -1,0 +1,37 @@
+#pragma once
+// The web application's request reading, opened up for its tests and fuzz
+// targets; the rest of the program goes through app.hpp. app.cpp includes
+// this header, so a declaration that drifts from its definition fails to
+// compile.
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+namespace httplib {
+struct Request;
+}
+
+namespace app::ic {
+
+// The largest request body the server takes (two short form fields need a
+// few hundred bytes); a larger one is refused before it is read.
+inline constexpr std::size_t GOVDE_SINIRI = 64 * 1024;
+
+// The largest url-encoded form, in whatever case its Content-Type is written.
+inline constexpr std::size_t FORM_SINIRI = 8 * 1024;
+
+// The most headers a request may have, counting the four that cpp-httplib
+// adds itself (REMOTE_ADDR, REMOTE_PORT, LOCAL_ADDR, LOCAL_PORT); a browser
+// sends about fifteen.
+inline constexpr std::size_t BASLIK_SINIRI = 100;
+
+using form_alanlari = std::map<std::string, std::string>;
+
+// The form fields of a posted request, from its body alone (never the
+// address's query): url-encoded or multipart, the Content-Type's media type
+// in any case; the first value of a name wins; multipart parts that carry a
+// file name are no fields. Empty for any other body.
+form_alanlari formu_oku(const httplib::Request& istek);
+
+}  // namespace app::ic
