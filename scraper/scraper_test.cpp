@@ -38,6 +38,7 @@ std::vector<std::string> alanlar(const firma_kaydi& k) {
 
 std::vector<std::vector<std::string>> alanlar(const std::vector<firma_kaydi>& kayitlar) {
   std::vector<std::vector<std::string>> sonuc;
+  sonuc.reserve(kayitlar.size());
   for (const firma_kaydi& k : kayitlar) sonuc.push_back(alanlar(k));
   return sonuc;
 }
@@ -274,7 +275,7 @@ TEST_F(scraper_tarama, sonuc_sayfasi_alan_alan_okunur) {
 
   // Every link counts, duplicates included; the directions link is none.
   std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
-  satirlar.push_back("DEBUG: 20 işletme tespit edildi.");
+  satirlar.emplace_back("DEBUG: 20 işletme tespit edildi.");
   for (const auto& k : beklenen) satirlar.push_back("Başarıyla Çekildi: " + k[0]);
   EXPECT_EQ(s.satirlar, satirlar);
 
@@ -289,7 +290,7 @@ TEST_F(scraper_tarama, ilk_bekleme_olmadan_sonradan_gelen_ilanlar_gorulmez) {
 
   EXPECT_EQ(s.kayitlar.size(), 0u);
   std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
-  satirlar.push_back("DEBUG: 0 işletme tespit edildi.");
+  satirlar.emplace_back("DEBUG: 0 işletme tespit edildi.");
   EXPECT_EQ(s.satirlar, satirlar);
 }
 

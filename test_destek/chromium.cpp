@@ -19,7 +19,7 @@ std::filesystem::path chromium_yolu() {
     kalan = son == std::string_view::npos ? std::string_view{} : kalan.substr(son + 1);
     if (klasor.empty()) continue;
     // Absolute, so that a test that changes its directory still finds it.
-    const std::filesystem::path aday = std::filesystem::absolute(std::filesystem::path(klasor) / "chromium");
+    std::filesystem::path aday = std::filesystem::absolute(std::filesystem::path(klasor) / "chromium");
     std::error_code ec;
     if (std::filesystem::is_regular_file(aday, ec) && ::access(aday.c_str(), X_OK) == 0) return aday;
   }
