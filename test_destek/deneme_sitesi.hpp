@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the Google Maps site, served on loopback from
+// Test-only: a stand-in for the Google Maps site, served on loopback from
 // testdata/maps for the finder's tests and benchmark. It answers:
 //   /maps/search/<text>          the result page; the first word of the text
 //                                picks the listings (see testdata/maps/sonuc.js)
