@@ -418,7 +418,7 @@ void baslat() {
   // process ends without waiting for it.
   std::thread([] { surum_kontrolu(); }).detach();
   std::thread([] {
-    std::this_thread::sleep_for(TARAYICI_GECIKMESI);
+    std::this_thread::sleep_for(SAYFA_ACMA_GECIKMESI);
     tarayiciyi_ac();
   }).detach();
 

@@ -27,7 +27,8 @@ extern const char* const VERSIYON_URL;
 
 inline constexpr const char* DINLEME_ADRESI = "127.0.0.1";
 inline constexpr int PORT = 5000;
-inline constexpr std::chrono::seconds TARAYICI_GECIKMESI{1};
+// How long after start the page is opened in the rep's own browser.
+inline constexpr std::chrono::seconds SAYFA_ACMA_GECIKMESI{1};
 inline constexpr const char* SAYFA_SABLONU = "index.html";
 
 // What a search and the close control call. The program always uses the

@@ -25,6 +25,7 @@
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/konsol_yakalayici.hpp"
 #include "test_destek/surec_gozcusu.hpp"
+#include "test_destek/yerel_sunucu.hpp"
 
 namespace {
 
@@ -42,7 +43,7 @@ class AppTest : public ::testing::Test {
   void SetUp() override {
     fs::copy_file(fs::path(DORVEK_SABLONLAR) / "index.html", sablonlar_ / "index.html",
                   fs::copy_options::overwrite_existing);
-    port_ = sunucu_.bind_to_any_port("127.0.0.1");
+    port_ = dinleyici_.bagla();
     ASSERT_GT(port_, 0);
 
     app::uygulama_ayarlari a;
@@ -62,14 +63,11 @@ class AppTest : public ::testing::Test {
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };
     app::rotalari_kur(sunucu_, a);
-    dinleyici_ = std::thread([this] { sunucu_.listen_after_bind(); });
+    dinleyici_.baslat();
     istemci_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   }
 
-  void TearDown() override {
-    sunucu_.stop();
-    dinleyici_.join();
-  }
+  void TearDown() override { dinleyici_.durdur(); }
 
   void kaydet(cagri c) {
     std::lock_guard<std::mutex> kilit(kilit_);
@@ -99,7 +97,7 @@ class AppTest : public ::testing::Test {
   int port_ = 0;
   test_destek::gecici_klasor sablon_klasoru_{"dorvek_app_test_"};
   const fs::path sablonlar_ = sablon_klasoru_.yol();
-  std::thread dinleyici_;
+  test_destek::yerel_sunucu dinleyici_{sunucu_};
   std::unique_ptr<httplib::Client> istemci_;
   std::mutex kilit_;
   std::vector<cagri> cagrilar_;
@@ -605,7 +603,8 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
   // Another origin on this machine (another port), as a page the rep
   // happens to visit: it posts a search and asks for the close route.
   httplib::Server yabanci;
-  const int yabanci_port = yabanci.bind_to_any_port("127.0.0.1");
+  test_destek::yerel_sunucu dinleyici(yabanci);
+  const int yabanci_port = dinleyici.bagla();
   ASSERT_GT(yabanci_port, 0);
   const std::string hedef = "http://127.0.0.1:" + std::to_string(port_);
   yabanci.Get("/", [hedef](const httplib::Request&, httplib::Response& yanit) {
@@ -621,7 +620,7 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
             "<script>document.getElementById('f').submit();</script></body></html>",
         "text/html; charset=utf-8");
   });
-  std::thread dinleyici([&] { yabanci.listen_after_bind(); });
+  dinleyici.baslat();
 
   surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
@@ -633,8 +632,7 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
   EXPECT_TRUE(cagrilar().empty());
   EXPECT_EQ(kapatma_sayisi_.load(), 0);
   surucu_.durdur();
-  yabanci.stop();
-  dinleyici.join();
+  dinleyici.durdur();
 }
 
 TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {

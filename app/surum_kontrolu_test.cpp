@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/https_test_ortami.hpp"
+#include "test_destek/https_test_ortami.hpp"
 
 namespace app {
 namespace {
@@ -260,8 +260,8 @@ TEST(SurumKontroluTest, HerKontroldenSonraIkiDakikaBeklerVeYenidenSorar) {
 // checker reads.
 TEST(SurumKontroluTest, GercekHttpsSunucusundakiBelgeyiOkur) {
   platform::internet_modulunu_hazirla();
-  platform::test::test_sertifikalari sertifikalar;
-  platform::test::arka_plan_sunucusu sunucu(sertifikalar.guvenilen());
+  test_destek::test_sertifikalari sertifikalar;
+  test_destek::arka_plan_sunucusu sunucu(sertifikalar.guvenilen());
   sunucu.sunucu().Get("/api/version.json", [](const httplib::Request&, httplib::Response& y) {
     y.set_content(belge("2.0", INDIRME_ADRESI), "application/json");
   });

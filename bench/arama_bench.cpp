@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/konsol.hpp"
-#include "scraper/deneme_sitesi.hpp"
 #include "scraper/scraper.hpp"
+#include "test_destek/deneme_sitesi.hpp"
 
 namespace {
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     platform::hata_satiri_yaz("kullanım: arama_bench [N]  (N >= 1)");
     return 2;
   }
-  scraper::deneme_sitesi site;
+  test_destek::deneme_sitesi site;
   scraper::tarama_ayarlari ayarlar;
   ayarlar.site_adresi = site.adres();
   ayarlar.ilk_bekleme = std::chrono::milliseconds(0);

@@ -8,12 +8,12 @@
 #include <set>
 
 #include "platform/hata.hpp"
-#include "platform/https_test_ortami.hpp"
+#include "test_destek/https_test_ortami.hpp"
 
 namespace platform {
 namespace {
 
-using test::arka_plan_sunucusu;
+using test_destek::arka_plan_sunucusu;
 
 const char* const BELGE = R"({"version": "2.0", "download_url": "https://guncelleme.dorvek.invalid/indir/"})";
 
@@ -29,7 +29,7 @@ class HttpsTest : public ::testing::Test {
     return s;
   }
 
-  test::test_sertifikalari sertifikalar;
+  test_destek::test_sertifikalari sertifikalar;
 };
 
 TEST_F(HttpsTest, BelgeyiDurumKoduVeGovdesiyleVerirVeKendiBasligimiziEklemez) {
@@ -106,7 +106,7 @@ TEST_F(HttpsTest, DuzHttpyeNeDogrudanNeYonlendirmeyleGider) {
 }
 
 TEST_F(HttpsTest, GuvenilmeyenVeyaBaskaAdaVerilmisSertifikayiReddeder) {
-  for (const test::sertifika* s : {&sertifikalar.yabanci(), &sertifikalar.baska_ad()}) {
+  for (const test_destek::sertifika* s : {&sertifikalar.yabanci(), &sertifikalar.baska_ad()}) {
     SCOPED_TRACE(s->sertifika_dosyasi);
     arka_plan_sunucusu sunucu(*s);
     sunucu.sunucu().Get("/api/version.json", [](const httplib::Request&, httplib::Response& yanit) {
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Siniri, GovdeSiniriTest,
 // Each of these would hang for ever without its own time-out; the other one
 // is set far beyond any test's life, so only the one under test can end it.
 TEST_F(HttpsTest, BaglantiKurulupHicBirSeyGelmezseBaglantiZamanAsimindaVazgecer) {
-  test::sessiz_dinleyici dinleyici;
+  test_destek::sessiz_dinleyici dinleyici;
   https_secenekleri s = secenekler();
   s.baglanti_zaman_asimi = std::chrono::seconds(1);
   s.bekleme_zaman_asimi = std::chrono::hours(1);

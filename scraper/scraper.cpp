@@ -10,6 +10,7 @@
 #include "platform/hata.hpp"
 #include "platform/konsol.hpp"
 #include "platform/surec.hpp"
+#include "scraper/scraper_ic.hpp"
 #include "tarayici/tarayici.hpp"
 
 namespace scraper {
@@ -107,7 +108,7 @@ void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_cloc
   // The answer was taken but led to another consent page: the results
   // would never come.
   const std::string adres = sayfa.adres();
-  if (onay_sayfasi_mi(adres, on_ek))
+  if (ic::onay_sayfasi_mi(adres, on_ek))
     throw platform::hata("Google onay sayfası yanıtlandı ama geçilemedi: " + adres);
 }
 
@@ -116,7 +117,7 @@ void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_cloc
 void sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres, const tarama_ayarlari& ayarlar) {
   const steady_clock::time_point son = steady_clock::now() + ayarlar.gezinme_zaman_asimi;
   sayfa.git(adres, ayarlar.gezinme_zaman_asimi);
-  if (onay_sayfasi_mi(sayfa.adres(), ayarlar.onay_sunucusu_on_eki)) {
+  if (ic::onay_sayfasi_mi(sayfa.adres(), ayarlar.onay_sunucusu_on_eki)) {
     onayi_yanitla(sayfa, ayarlar.onay_sunucusu_on_eki, son);
   }
 }
@@ -139,12 +140,12 @@ std::string telefonu_oku(tarayici::sayfa& sayfa) {
   if (!sayfa.gorunur_mu(dugme)) return "-";
   std::optional<std::string> etiket = sayfa.oznitelik(dugme, "aria-label");
   if (!etiket) return "-";
-  return telefon_temizle(*etiket);
+  return ic::telefon_temizle(*etiket);
 }
 
 void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_ayarlari& ayarlar,
                std::vector<firma_kaydi>& sonuclar) {
-  std::string isim = isim_temizle(sayfa.oznitelik(ilan, "aria-label"));
+  std::string isim = ic::isim_temizle(sayfa.oznitelik(ilan, "aria-label"));
   sayfa.tikla(ilan);
   std::this_thread::sleep_for(ayarlar.tiklama_beklemesi);
   std::string tel = "-";
@@ -159,8 +160,8 @@ void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_a
   platform::satir_yaz("Başarıyla Çekildi: " + platform::konsol_guvenli(isim));
 }
 
-// Everything between starting and stopping the driver; any failure here
-// fails the whole search.
+// The search itself, from finding and launching Chromium to closing it:
+// any failure here, a launch that fails included, fails the whole search.
 std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu,
                               const std::string& arama_linki, const tarama_ayarlari& ayarlar) {
   const std::filesystem::path yol =
@@ -211,9 +212,11 @@ std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::s
                                          const tarama_ayarlari& ayarlar) {
   const std::string sorgu = lokasyon + " " + sektor;
   const std::string arama_linki = arama_adresi(sektor, lokasyon, ayarlar.site_adresi);
-  // Starting and stopping the driver are no part of the search: their
-  // failures leave the call, and the caller reports them. Should durdur()
-  // throw, the destructor still ends Chromium.
+  // Making the driver and stopping it are no part of the search: their
+  // failures leave the call, and the caller reports them. Making it
+  // launches nothing and fails only when memory runs out; durdur() throws
+  // only when the profile directory cannot be removed, and the destructor
+  // still ends Chromium then.
   tarayici::surucu surucu;
   std::vector<firma_kaydi> sonuclar;
   try {
@@ -246,6 +249,8 @@ std::string arama_adresi(const std::string& sektor, const std::string& lokasyon,
   return site_adresi + "/maps/search/" + kodlu + "?hl=tr";
 }
 
+namespace ic {
+
 std::string isim_temizle(const std::optional<std::string>& etiket) {
   if (!etiket || etiket->empty()) return ISIMSIZ;
   // Maps follows the name with "· rating · category"; a label of blanks
@@ -267,5 +272,7 @@ std::string telefon_temizle(const std::string& etiket) {
 bool onay_sayfasi_mi(std::string_view adres, std::string_view on_ek) {
   return !on_ek.empty() && adres::sunucu_adi(adres).starts_with(on_ek);
 }
+
+}  // namespace ic
 
 }  // namespace scraper

@@ -6,9 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace scraper {
@@ -61,8 +59,10 @@ struct tarama_ayarlari {
 
 // Runs one search for `sektor` in `lokasyon` with the built-in settings and
 // returns 0 to 15 records in the order of the result page. A failure inside
-// the search prints "KRİTİK HATA: ..." and gives the empty list; only a
-// driver that cannot be started or stopped makes the call throw.
+// the search, a Chromium that is missing or cannot be launched included,
+// prints "KRİTİK HATA: ..." and gives the empty list. The call itself throws
+// only when the driver cannot be stopped at the end (its profile directory
+// cannot be removed) or memory runs out.
 std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon);
 
 // The same search with the given settings.
@@ -75,19 +75,6 @@ std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::s
 // "?hl=tr".
 std::string arama_adresi(const std::string& sektor, const std::string& lokasyon,
                          const std::string& site_adresi = GOOGLE_ADRESI);
-
-// The business name from a listing's "aria-label": "İsimsiz" when absent or
-// empty, otherwise the text before the first "·", trimmed of Unicode white
-// space (which may leave it empty).
-std::string isim_temizle(const std::optional<std::string>& etiket);
-
-// The number from a telephone button's "aria-label": every "Telefon:"
-// removed, then trimmed of Unicode white space.
-std::string telefon_temizle(const std::string& etiket);
-
-// Whether `adres` is on a consent host: its host begins with `on_ek`, which
-// must not be empty.
-bool onay_sayfasi_mi(std::string_view adres, std::string_view on_ek);
 
 // The browser that a search launches when its settings name none: the
 // packaged build under `kaynak_klasoru` when it exists, otherwise (on Linux)

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "platform/surec.hpp"
-#include "scraper/deneme_sitesi.hpp"
+#include "scraper/scraper_ic.hpp"
+#include "test_destek/chromium.hpp"
+#include "test_destek/deneme_sitesi.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/kapali_port.hpp"
 #include "test_destek/konsol_yakalayici.hpp"
@@ -28,7 +30,7 @@ namespace {
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
-const char* const CHROMIUM = "/usr/bin/chromium";
+const fs::path CHROMIUM = test_destek::chromium_yolu();
 
 std::vector<std::string> alanlar(const firma_kaydi& k) {
   return {k.firma_adi, k.puan, k.telefon, k.mail, k.durum, k.link};
@@ -36,6 +38,7 @@ std::vector<std::string> alanlar(const firma_kaydi& k) {
 
 std::vector<std::vector<std::string>> alanlar(const std::vector<firma_kaydi>& kayitlar) {
   std::vector<std::vector<std::string>> sonuc;
+  sonuc.reserve(kayitlar.size());
   for (const firma_kaydi& k : kayitlar) sonuc.push_back(alanlar(k));
   return sonuc;
 }
@@ -92,7 +95,7 @@ TEST(scraper_temizleme, isim_orta_noktadan_oncesi_kod_noktasiyla_kirpilir) {
       {"<script>alert(\"x\")</script> & 'Tost' · 3,9", "<script>alert(\"x\")</script> & 'Tost'"},
   };
   for (const durum& d : durumlar) {
-    EXPECT_EQ(isim_temizle(d.etiket), d.isim) << d.etiket.value_or("(yok)");
+    EXPECT_EQ(ic::isim_temizle(d.etiket), d.isim) << d.etiket.value_or("(yok)");
   }
 }
 
@@ -112,7 +115,7 @@ TEST(scraper_temizleme, telefon_her_on_eki_silinir_ve_kirpilir) {
       {"0212 444 22 33", "0212 444 22 33"},
       {"telefon: 0212", "telefon: 0212"},
   };
-  for (const durum& d : durumlar) EXPECT_EQ(telefon_temizle(d.etiket), d.telefon) << d.etiket;
+  for (const durum& d : durumlar) EXPECT_EQ(ic::telefon_temizle(d.etiket), d.telefon) << d.etiket;
 }
 
 TEST(scraper_onay_sayfasi, yalniz_sunucunun_basina_bakilir) {
@@ -133,7 +136,7 @@ TEST(scraper_onay_sayfasi, yalniz_sunucunun_basina_bakilir) {
       {"http://127.0.0.1:8080/ml", "consent.localhost", false},
       {"https://consent.google.com/ml", "", false},
   };
-  for (const durum& d : durumlar) EXPECT_EQ(onay_sayfasi_mi(d.adres, d.on_ek), d.onay) << d.adres;
+  for (const durum& d : durumlar) EXPECT_EQ(ic::onay_sayfasi_mi(d.adres, d.on_ek), d.onay) << d.adres;
 }
 
 // ---------------------------------------------------------------------------
@@ -233,8 +236,8 @@ class scraper_tarama : public ::testing::Test {
   }
 
   std::vector<std::string> yer_satirlari(const std::string& sorgu) const {
-    return {std::string("DEBUG: Tarayıcı aranıyor: ") + CHROMIUM,
-            "DEBUG: TARAYICI BULUNDU! Bot başlatılıyor...", "Bot: " + sorgu + " için tarama başlatıldı..."};
+    return {"DEBUG: Tarayıcı aranıyor: " + CHROMIUM.string(), "DEBUG: TARAYICI BULUNDU! Bot başlatılıyor...",
+            "Bot: " + sorgu + " için tarama başlatıldı..."};
   }
 
   std::vector<std::string> kayit(const std::string& isim, const std::string& telefon,
@@ -244,7 +247,7 @@ class scraper_tarama : public ::testing::Test {
 
   // Made first and checked last, so that it sees every process of the test.
   test_destek::surec_gozcusu gozcu_;
-  deneme_sitesi site_;
+  test_destek::deneme_sitesi site_;
 };
 
 TEST_F(scraper_tarama, sonuc_sayfasi_alan_alan_okunur) {
@@ -272,7 +275,7 @@ TEST_F(scraper_tarama, sonuc_sayfasi_alan_alan_okunur) {
 
   // Every link counts, duplicates included; the directions link is none.
   std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
-  satirlar.push_back("DEBUG: 20 işletme tespit edildi.");
+  satirlar.emplace_back("DEBUG: 20 işletme tespit edildi.");
   for (const auto& k : beklenen) satirlar.push_back("Başarıyla Çekildi: " + k[0]);
   EXPECT_EQ(s.satirlar, satirlar);
 
@@ -287,7 +290,7 @@ TEST_F(scraper_tarama, ilk_bekleme_olmadan_sonradan_gelen_ilanlar_gorulmez) {
 
   EXPECT_EQ(s.kayitlar.size(), 0u);
   std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
-  satirlar.push_back("DEBUG: 0 işletme tespit edildi.");
+  satirlar.emplace_back("DEBUG: 0 işletme tespit edildi.");
   EXPECT_EQ(s.satirlar, satirlar);
 }
 

@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "platform/hata.hpp"
+#include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/kapali_port.hpp"
 #include "test_destek/surec_gozcusu.hpp"
+#include "test_destek/yerel_sunucu.hpp"
 
 namespace {
 
@@ -32,7 +34,7 @@ using tarayici::oge;
 using tarayici::sayfa;
 using tarayici::surucu;
 
-const std::filesystem::path CHROMIUM = "/usr/bin/chromium";
+const std::filesystem::path CHROMIUM = test_destek::chromium_yolu();
 constexpr auto YUKLEME_SURESI = 20s;  // generous: only a hang should reach it
 constexpr const char* PROFIL_ONEKI = "dorvek-tarayici-";
 // Where Chromium keeps its single-instance socket beside the profile.
@@ -205,13 +207,11 @@ class test_sitesi {
       std::this_thread::sleep_for(1000ms);
       yanit.set_content("<p id=gec>gec</p>", "text/html");
     });
-    port_ = sunucu_.bind_to_any_port("127.0.0.1");
-    is_ = std::thread([this] { sunucu_.listen_after_bind(); });
+    port_ = is_.baslat();
   }
   ~test_sitesi() {
     kapi_.ac();
-    sunucu_.stop();
-    is_.join();
+    is_.durdur();
   }
 
   std::string adres(const std::string& yol) const {
@@ -229,7 +229,7 @@ class test_sitesi {
  private:
   httplib::Server sunucu_;
   int port_ = -1;
-  std::thread is_;
+  test_destek::yerel_sunucu is_{sunucu_};
   kapi kapi_;
   std::mutex m_;
   std::string kullanici_araci_, dil_;

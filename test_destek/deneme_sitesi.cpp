@@ -1,4 +1,4 @@
-#include "scraper/deneme_sitesi.hpp"
+#include "test_destek/deneme_sitesi.hpp"
 
 #include <httplib.h>
 
@@ -8,8 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
-namespace scraper {
+namespace test_destek {
 namespace {
 
 // The consent stand-in lives on a host of its own, as Google's does. Chromium
@@ -75,7 +76,7 @@ deneme_sitesi::deneme_sitesi() : sunucu_(std::make_unique<httplib::Server>()) {
   s.Get("/onay-(ret|etiket|ilk|dongu|asili)(/maps/search/.*)", [this](const httplib::Request& istek,
                                                                       httplib::Response& yanit) {
     const std::string tur = istek.matches[1].str();
-    const std::string onay = "http://" + std::string(ONAY_SUNUCUSU) + ":" + std::to_string(port_) + "/ml";
+    const std::string onay = "http://" + std::string(ONAY_SUNUCUSU) + ":" + std::to_string(port()) + "/ml";
     // The raw target keeps the search text encoded as the finder sent it.
     const std::string arama = istek.target.substr(istek.target.find("/maps/search/"));
     std::string geri = adres() + arama;
@@ -101,30 +102,16 @@ deneme_sitesi::deneme_sitesi() : sunucu_(std::make_unique<httplib::Server>()) {
     yanit.set_redirect(istek.get_param_value("continue"), 303);
   });
 
-  port_ = s.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("deneme sitesi için port alınamadı");
-  // stop() before the accept loop runs would be lost, and the join would
-  // then wait for ever; a loop that ends at once never runs at all.
-  is_parcacigi_ = std::thread([this] {
-    sunucu_->listen_after_bind();
-    dinleme_bitti_ = true;
-  });
-  while (!sunucu_->is_running() && !dinleme_bitti_) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!sunucu_->is_running()) {
-    is_parcacigi_.join();
-    throw std::runtime_error("deneme sitesi dinlemeye başlayamadı");
-  }
+  calisan_.baslat();
 }
 
 deneme_sitesi::~deneme_sitesi() {
+  // Handlers that wait let go first, or the stop would wait for them.
   kapaniyor_ = true;
-  sunucu_->stop();
-  is_parcacigi_.join();
+  calisan_.durdur();
 }
 
-std::string deneme_sitesi::adres() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string deneme_sitesi::adres() const { return calisan_.adres(); }
 
 std::vector<std::string> deneme_sitesi::istekler() const {
   std::lock_guard<std::mutex> kilit(kilit_);
@@ -136,4 +123,4 @@ std::vector<std::string> deneme_sitesi::onay_yanitlari() const {
   return onay_yanitlari_;
 }
 
-}  // namespace scraper
+}  // namespace test_destek

@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the Google Maps site, served on loopback from
+// Test-only: a stand-in for the Google Maps site, served on loopback from
 // testdata/maps for the finder's tests and benchmark. It answers:
 //   /maps/search/<text>          the result page; the first word of the text
 //                                picks the listings (see testdata/maps/sonuc.js)
@@ -17,14 +17,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "test_destek/yerel_sunucu.hpp"
 
 namespace httplib {
 class Server;
 }
 
-namespace scraper {
+namespace test_destek {
 
 class deneme_sitesi {
  public:
@@ -34,7 +35,7 @@ class deneme_sitesi {
   deneme_sitesi(const deneme_sitesi&) = delete;
   deneme_sitesi& operator=(const deneme_sitesi&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return calisan_.port(); }
   // "http://127.0.0.1:<port>", the site address to search on.
   std::string adres() const;
 
@@ -46,13 +47,13 @@ class deneme_sitesi {
 
  private:
   std::unique_ptr<httplib::Server> sunucu_;
-  std::thread is_parcacigi_;
-  int port_ = -1;
   std::atomic<bool> kapaniyor_{false};
-  std::atomic<bool> dinleme_bitti_{false};
   mutable std::mutex kilit_;
   std::vector<std::string> istekler_;
   std::vector<std::string> onay_yanitlari_;
+  // Last, so that the server has stopped before anything its handlers use
+  // goes.
+  yerel_sunucu calisan_{*sunucu_};
 };
 
-}  // namespace scraper
+}  // namespace test_destek
