@@ -402,6 +402,7 @@ TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
   EXPECT_EQ(cagrilar()[1].lokasyon, "Kadıköy/İstanbul");
   ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("li strong").empty(); }));  // the answer was shown
 
+  sayfa.degerlendir("window.confirm = () => true");  // the rep answers the page's question with yes
   sayfa.tikla(sayfa.ilkini_bul("button.kapat"));
   EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
   surucu_.durdur();
