@@ -1,0 +1,109 @@
+// Makes the README's pictures of the page: the real routes in-process on a
+// free loopback port with a finder that answers at once from a fixed list of
+// businesses, the real recommender, and our driver's Chromium taking the
+// screenshot. Usage: sayfa_goruntusu OUTPUT_DIRECTORY
+
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/app.hpp"
+#include "platform/surec.hpp"
+#include "scraper/scraper.hpp"
+#include "tarayici/tarayici.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+const std::vector<scraper::firma_kaydi> ORNEK_FIRMALAR = {
+    {"Kuaför Ali Usta", "-", "0532 418 27 63", "-", "Potansiyel",
+     "https://www.google.com/maps/place/Kuaf%C3%B6r+Ali+Usta/@40.9903,29.0281,17z"},
+    {"Salon Işıltı Bayan Kuaförü", "-", "0216 345 12 90", "-", "Potansiyel",
+     "https://www.google.com/maps/place/Salon+I%C5%9F%C4%B1lt%C4%B1/@40.9871,29.0302,17z"},
+    {"Moda Erkek Kuaförü", "-", "+90 555 612 30 44", "-", "Potansiyel",
+     "https://www.google.com/maps/place/Moda+Erkek+Kuaf%C3%B6r%C3%BC/@40.9845,29.0262,17z"},
+    {"Berber Mehmet", "-", "-", "-", "Potansiyel",
+     "https://www.google.com/maps/place/Berber+Mehmet/@40.9912,29.0233,17z"},
+    {"Güzellik Merkezi Nur", "-", "0216 418 77 05", "-", "Potansiyel",
+     "https://www.google.com/maps/place/G%C3%BCzellik+Merkezi+Nur/@40.9930,29.0311,17z"},
+    {"Saç Tasarım Çağla", "-", "0543 229 81 16", "-", "Potansiyel",
+     "https://www.google.com/maps/place/Sa%C3%A7+Tasar%C4%B1m+%C3%87a%C4%9Fla/@40.9888,29.0355,17z"},
+    {"Kuaför Ömer & Oğulları", "-", "0216 330 45 45", "-", "Potansiyel",
+     "https://www.google.com/maps/place/Kuaf%C3%B6r+%C3%96mer/@40.9859,29.0289,17z"},
+    {"Bahariye Hair Studio", "-", "0507 884 12 70", "-", "Potansiyel",
+     "https://www.google.com/maps/place/Bahariye+Hair+Studio/@40.9876,29.0270,17z"},
+};
+
+void bekle(tarayici::sayfa& sayfa, const std::string& kosul) {
+  const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < son) {
+    try {
+      if (sayfa.degerlendir(kosul) == "true") return;
+    } catch (const std::exception&) {
+      // the document is being replaced
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  throw std::runtime_error("Sayfa beklenen duruma gelmedi: " + kosul);
+}
+
+void yaz(const fs::path& yol, const std::string& png) {
+  std::ofstream dosya(yol, std::ios::binary);
+  dosya << png;
+  if (!dosya) throw std::runtime_error("Yazılamadı: " + yol.string());
+  std::cout << yol.string() << " (" << png.size() << " bayt)\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "Kullanım: sayfa_goruntusu ÇIKIŞ_KLASÖRÜ\n";
+    return 2;
+  }
+  const fs::path cikis = argv[1];
+  try {
+    httplib::Server sunucu;
+    const int port = sunucu.bind_to_any_port("127.0.0.1");
+    if (port <= 0) throw std::runtime_error("Boş bir port bulunamadı");
+    app::uygulama_ayarlari ayarlar;
+    ayarlar.sablon_klasoru = DORVEK_SABLONLAR;
+    ayarlar.port = port;
+    ayarlar.google_maps_bot = [](const std::string&, const std::string&) { return ORNEK_FIRMALAR; };
+    ayarlar.programi_kapat = [] {};
+    app::rotalari_kur(sunucu, ayarlar);
+    std::thread dinleyici([&] { sunucu.listen_after_bind(); });
+
+    int sonuc = 0;
+    try {
+      tarayici::surucu surucu;
+      surucu.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+      tarayici::sayfa sayfa = surucu.yeni_sayfa();
+      const std::string adres = "http://127.0.0.1:" + std::to_string(port) + "/";
+      sayfa.git(adres, std::chrono::seconds(20));
+      sayfa.degerlendir(
+          "document.getElementById('sektor').value = 'kuaför';"
+          "document.getElementById('il_ilce').value = 'Kadıköy İstanbul';"
+          "window.__eski_belge = true; document.querySelector('button.ara').click()");
+      bekle(sayfa, "document.readyState === 'complete' && !window.__eski_belge");
+      yaz(cikis / "ekran.png", sayfa.ekran_goruntusu(1280));
+      surucu.kapat();
+    } catch (const std::exception& e) {
+      std::cerr << "HATA: " << e.what() << "\n";
+      sonuc = 1;
+    }
+    sunucu.stop();
+    dinleyici.join();
+    return sonuc;
+  } catch (const std::exception& e) {
+    std::cerr << "HATA: " << e.what() << "\n";
+    return 1;
+  }
+}
