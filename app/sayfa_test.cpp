@@ -175,7 +175,7 @@ TEST_F(SayfaTest, SearchShowsItsRunningStateThenTheTableAndTheCards) {
   EXPECT_EQ(son_arama(), (std::pair<std::string, std::string>{"kuaför", "Kadıköy/İstanbul"}));
   json sayfa =
       js("({ satirlar: [...document.querySelectorAll('#sonuc-tablosu tbody tr')].map(tr =>"
-         "     [...tr.cells].slice(1).map(td => td.textContent.trim())),"
+         "     [...tr.cells].slice(1, 7).map(td => td.textContent.trim())),"
          "   sira: getComputedStyle(document.querySelector('tr.kayit td.sira'), '::before').content,"
          "   basliklar: [...document.querySelectorAll('#sonuc-tablosu thead th')].map(th => th.textContent),"
          "   baslik_hucresi: document.querySelectorAll('#sonuc-tablosu thead th[scope=col]').length,"
@@ -194,8 +194,8 @@ TEST_F(SayfaTest, SearchShowsItsRunningStateThenTheTableAndTheCards) {
   EXPECT_EQ(sayfa["satirlar"], satirlar);
   EXPECT_EQ(sayfa["sira"], "counter(sira)");
   EXPECT_EQ(sayfa["basliklar"],
-            json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum", "Harita"}));
-  EXPECT_EQ(sayfa["baslik_hucresi"], 7);
+            json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum", "Harita", "Defter"}));
+  EXPECT_EQ(sayfa["baslik_hucresi"], 8);
   EXPECT_THAT(sayfa["alt_yazi"].get<std::string>(), HasSubstr("Kadıköy/İstanbul"));
   EXPECT_EQ(sayfa["ozet"], "3 işletme bulundu — Sektör: kuaför, Yer: Kadıköy/İstanbul.");
   EXPECT_EQ(sayfa["kartlar"], json::array({{"Kartvizit", "Kabartma Laklı"},
@@ -379,3 +379,416 @@ TEST_F(SayfaTest, WithoutScriptsTheFormSearchesAndTheCloseControlEnds) {
 }
 
 }  // namespace
+
+// The lead book: kept in the browser profile's IndexedDB for the page's
+// origin, so a tab, a reload and a second tab of one browser share it.
+class DefterTest : public SayfaTest {
+ protected:
+  void defter_hazir(tarayici::sayfa* s = nullptr) {
+    ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)", s), true);
+  }
+
+  // What the database holds, read past the page: [key, value] pairs.
+  json kayitlar(tarayici::sayfa* s = nullptr) {
+    return js(
+        "new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
+        "  r.onerror = () => red(r.error); r.onsuccess = () => {"
+        "    const tx = r.result.transaction('adaylar'), d = tx.objectStore('adaylar');"
+        "    const k = d.getAllKeys(), v = d.getAll();"
+        "    tx.oncomplete = () => { r.result.close(); tamam(k.result.map((x, i) => [x, v.result[i]])); }; "
+        "}; })",
+        s);
+  }
+
+  json defter_satirlari(tarayici::sayfa* s = nullptr) {
+    return js(
+        "[...document.querySelectorAll('#defter-satirlari tr')].map(tr => ({"
+        "  ad: tr.querySelector('.ad').textContent, durum: tr.querySelector('select').value,"
+        "  not: tr.querySelector('textarea').value, tel: tr.querySelector('td.telefon').textContent,"
+        "  kaydedilmedi: tr.classList.contains('kaydedilmemis') }))",
+        s);
+  }
+
+  json isaretler() {
+    return js(
+        "[...document.querySelectorAll('#sonuc-tablosu tr.kayit td.eylem')].map(td =>"
+        "  td.querySelector('.isaret').hidden ? (td.querySelector('button').hidden ? '?' : 'ekle')"
+        "                                      : td.querySelector('.isaret').textContent)");
+  }
+
+  // Sets a lead's status as the rep does: picks it in the row's list.
+  void durum_sec(const std::string& ad, const std::string& durum, tarayici::sayfa* s = nullptr) {
+    js("(() => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
+       "  tr.querySelector('.ad').textContent === " +
+           json(ad).dump() + "); const sec = tr.querySelector('select'); sec.value = " + json(durum).dump() +
+           "; sec.dispatchEvent(new Event('change')); })()",
+       s);
+  }
+
+  // Types into a lead's note as the rep does: click, then keystrokes' text.
+  void not_yaz(const std::string& ad, const std::string& metin, tarayici::sayfa* s = nullptr) {
+    tarayici::sayfa& p = s ? *s : *sayfa_;
+    const int sira = js("[...document.querySelectorAll('#defter-satirlari tr')].findIndex(tr =>"
+                        "  tr.querySelector('.ad').textContent === " +
+                            json(ad).dump() + ")",
+                        s)
+                         .get<int>();
+    ASSERT_GE(sira, 0) << ad;
+    p.tikla(p.hepsini_bul("#defter-satirlari tr textarea").at(sira));
+    p.komut("Input.insertText", json({{"text", metin}}).dump());
+  }
+
+  std::string lead_alani(const json& kayit_listesi, const std::string& ad, const std::string& alan) {
+    for (const auto& c : kayit_listesi) {
+      if (c[1].is_object() && c[1].value("firma_adi", "") == ad) return c[1].value(alan, "");
+    }
+    return "<yok>";
+  }
+
+  void dosya_sec(const fs::path& yol, tarayici::sayfa* s = nullptr) {
+    tarayici::sayfa& p = s ? *s : *sayfa_;
+    p.komut(
+        "DOM.setFileInputFiles",
+        json({{"files", {yol.string()}}, {"objectId", p.ilkini_bul("#defter-dosya").nesne_kimligi}}).dump());
+  }
+
+  json defter_mesaji(tarayici::sayfa* s = nullptr) {
+    return js("document.getElementById('defter-mesaji').textContent", s);
+  }
+};
+
+TEST_F(DefterTest, AddOneAndAllAndTheSameBusinessFromAnotherSearchIsOneMarkedLead) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  EXPECT_EQ(isaretler(), json::array({"ekle", "ekle", "ekle"}));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Potansiyel"; }));
+  json k = kayitlar();
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(k[0][0], "yer:/maps/place/Kuaför Ali/@40.99,29.02,17z");
+  const json& aday = k[0][1];
+  EXPECT_EQ(aday["firma_adi"], "Kuaför Ali");
+  EXPECT_EQ(aday["telefon"], "0532 123 45 67");
+  EXPECT_EQ(aday["puan"], "-");
+  EXPECT_EQ(aday["mail"], "-");
+  EXPECT_EQ(aday["durum"], "Potansiyel");
+  EXPECT_EQ(aday["link"], firmalar_[0].link);
+  EXPECT_EQ(aday["sektor"], "kuaför");
+  EXPECT_EQ(aday["il_ilce"], "Kadıköy");
+  EXPECT_EQ(aday["not"], "");
+  EXPECT_EQ(aday["eklenme"], aday["degisim"]);
+
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 3; }));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  EXPECT_EQ(js("document.getElementById('sonuc-mesaji').textContent"),
+            "2 aday deftere eklendi, 1 aday zaten defterdeydi.");
+  EXPECT_EQ(js("document.getElementById('tumunu-ekle').disabled"), true);
+  EXPECT_EQ(kayitlar()[0][0],
+            "ad:salon ışık|");  // keys in order: "ad:" before "yer:"  // no map page: name and telephone
+  durum_sec("Kuaför Ali", "Arandı");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "durum") == "Arandı"; }));
+
+  // The next search finds Kuaför Ali again under another query and data
+  // part, and Salon Işık again without a link.
+  firmalar_ = {
+      {"Kuaför Ali", "-", "0532 123 45 67", "-", "Potansiyel",
+       "https://www.google.com/maps/place/Kuaf%C3%B6r+Ali/@40.99,29.02,17z/data=!3m9!4b1?hl=tr&entry=x"},
+      {"Yeni Salon", "-", "0533 000 00 01", "-", "Potansiyel",
+       "https://www.google.com/maps/place/Yeni+Salon/@1,2,17z"},
+      {"SALON IŞIK", "-", "-", "-", "Potansiyel", "-"},
+  };
+  ara("kuaför salonu", "Moda");
+  defter_hazir();
+  EXPECT_EQ(isaretler(), json::array({"Defterde: Arandı", "ekle", "Defterde: Potansiyel"}));
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 4; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Arandı");
+  EXPECT_EQ(lead_alani(kayitlar(), "Yeni Salon", "sektor"), "kuaför salonu");
+  // The newest change first; the book's links work as the results' do.
+  json satirlar = defter_satirlari();
+  EXPECT_EQ(satirlar[0]["ad"], "Yeni Salon");
+  EXPECT_EQ(satirlar[1]["ad"], "Kuaför Ali");
+  EXPECT_EQ(js("[...document.querySelectorAll('#defter-satirlari tr')][1].querySelector('a.whatsapp').href"),
+            "https://wa.me/905321234567");
+}
+
+TEST_F(DefterTest, StatusAndNoteSurviveAReloadAndAnotherTabAndTabsKeepEachOthersChanges) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  const std::string eklenme = lead_alani(kayitlar(), "Berber Mehmet", "eklenme");
+  durum_sec("Berber Mehmet", "İlgileniyor");
+  not_yaz("Berber Mehmet", "Salı 10'da tekrar ara");  // saved as typed, after a pause
+  ASSERT_TRUE(
+      bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "not") == "Salı 10'da tekrar ara"; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Berber Mehmet", "durum"), "İlgileniyor");
+  EXPECT_GT(lead_alani(kayitlar(), "Berber Mehmet", "degisim"), eklenme);
+
+  belgeyi_isaretle();
+  js("location.reload()");
+  ASSERT_TRUE(yeni_belgeyi_bekle());
+  defter_hazir();
+  json satirlar = defter_satirlari();
+  ASSERT_EQ(satirlar.size(), 3u);
+  EXPECT_EQ(satirlar[0]["ad"], "Berber Mehmet");
+  EXPECT_EQ(satirlar[0]["durum"], "İlgileniyor");
+  EXPECT_EQ(satirlar[0]["not"], "Salı 10'da tekrar ara");
+
+  // A second tab of the same browser profile: the same book, and each tab
+  // sees the other's changes as they are made.
+  tarayici::sayfa ikinci = surucu_.yeni_sayfa();
+  ac(&ikinci);
+  defter_hazir(&ikinci);
+  EXPECT_EQ(defter_satirlari(&ikinci), satirlar);
+
+  // One tab types a note while the other changes the status of the same lead.
+  not_yaz("Kuaför Ali", "Fiyat istedi");
+  durum_sec("Kuaför Ali", "Teklif verildi", &ikinci);
+  ASSERT_TRUE(bekle([&] {
+    json k = kayitlar();
+    return lead_alani(k, "Kuaför Ali", "not") == "Fiyat istedi" &&
+           lead_alani(k, "Kuaför Ali", "durum") == "Teklif verildi";
+  }));
+  auto satir = [&](tarayici::sayfa* s) {
+    for (const auto& r : defter_satirlari(s))
+      if (r["ad"] == "Kuaför Ali") return r;
+    return json();
+  };
+  EXPECT_TRUE(bekle([&] { return satir(nullptr)["durum"] == "Teklif verildi"; }));
+  EXPECT_TRUE(bekle([&] { return satir(&ikinci)["not"] == "Fiyat istedi"; }));
+  EXPECT_EQ(satir(nullptr)["not"], "Fiyat istedi");
+}
+
+TEST_F(DefterTest, FiltersByStatusAndByTextFoldedTheTurkishWay) {
+  firmalar_ = {
+      {"İSTANBUL Kuaför", "-", "0532 111 22 33", "-", "Potansiyel", "https://maps.test/maps/place/A/@1,1,1z"},
+      {"Işık Berber", "-", "0216 444 55 66", "-", "Potansiyel", "https://maps.test/maps/place/B/@1,1,1z"},
+      {"Çağla Salon", "-", "-", "-", "Potansiyel", "https://maps.test/maps/place/C/@1,1,1z"},
+  };
+  ac();
+  ara("kuaför", "Üsküdar");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  durum_sec("Işık Berber", "Arandı");
+  durum_sec("Çağla Salon", "Arandı");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Çağla Salon", "durum") == "Arandı"; }));
+  not_yaz("İSTANBUL Kuaför", "Şubede İlker Bey");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "İSTANBUL Kuaför", "not") == "Şubede İlker Bey"; }));
+
+  EXPECT_EQ(js("[...document.querySelectorAll('#defter-sayilari li')].map(li => li.textContent)"),
+            json::array({"Potansiyel: 1", "Arandı: 2", "İlgileniyor: 0", "Teklif verildi: 0", "Müşteri: 0",
+                         "Olumsuz: 0"}));
+  auto suz = [&](const std::string& metin, const std::string& durum) {
+    js("(() => { const a = document.getElementById('defter-ara'), d = "
+       "document.getElementById('defter-durum');"
+       "  d.value = " +
+       json(durum).dump() + "; d.dispatchEvent(new Event('change')); a.value = " + json(metin).dump() +
+       "; a.dispatchEvent(new Event('input')); })()");
+    std::vector<std::string> adlar;
+    for (const auto& r : defter_satirlari()) adlar.push_back(r["ad"]);
+    std::sort(adlar.begin(), adlar.end());
+    return adlar;
+  };
+  using v = std::vector<std::string>;
+  EXPECT_EQ(suz("istanbul", ""), v{"İSTANBUL Kuaför"});
+  EXPECT_EQ(suz("ıstanbul", ""), v{});  // I is ı and İ is i, never the other way round
+  EXPECT_EQ(suz("IŞIK", ""), v{"Işık Berber"});
+  EXPECT_EQ(suz("işik", ""), v{});
+  EXPECT_EQ(suz("ÇAĞLA", ""), v{"Çağla Salon"});
+  EXPECT_EQ(suz("ilker", ""), v{"İSTANBUL Kuaför"});  // the note
+  EXPECT_EQ(suz("02164445", ""), v{"Işık Berber"});   // the telephone without its spaces
+  EXPECT_EQ(suz("üsküdar", ""), (v{"Işık Berber", "Çağla Salon", "İSTANBUL Kuaför"}));  // the place
+  EXPECT_EQ(suz("", "Arandı"), (v{"Işık Berber", "Çağla Salon"}));
+  EXPECT_EQ(suz("salon", "Arandı"), v{"Çağla Salon"});
+  EXPECT_EQ(suz("salon", "Potansiyel"), v{});
+  EXPECT_EQ(suz("", ""), (v{"Işık Berber", "Çağla Salon", "İSTANBUL Kuaför"}));
+}
+
+TEST_F(DefterTest, ExportThenImportIntoAnEmptyProfileGivesTheSameBook) {
+  firmalar_.push_back(
+      {"=HYPERLINK(\"http://kotu\";\"tıkla\")", "-", "+90 532 999 88 77", "-", "Potansiyel", "-"});
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 4; }));
+  durum_sec("Kuaför Ali", "Müşteri");
+  not_yaz("Berber Mehmet", "\"Usta\"; -kapalı\nPazartesi");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "not").size() > 10; }));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "durum") == "Müşteri"; }));
+  const json once = kayitlar();
+
+  test_destek::gecici_klasor indirilenler{"dorvek_defter_indir_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#defter-csv"));
+  ASSERT_TRUE(bekle([&] { return !fs::is_empty(indirilenler.yol()); }));
+  const fs::path csv = fs::directory_iterator(indirilenler.yol())->path();
+  ASSERT_TRUE(bekle([&] { return csv.extension() == ".csv" && fs::file_size(csv) > 0; })) << csv;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::ifstream okunan(csv, std::ios::binary);
+  const std::string icerik((std::istreambuf_iterator<char>(okunan)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(icerik, StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
+                                 "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
+                                 "\"Son Değişiklik\"\r\n"));
+  EXPECT_THAT(icerik, HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\""));
+  EXPECT_THAT(icerik, HasSubstr("\"\"\"Usta\"\"; -kapalı\nPazartesi\""));
+  const std::string yedek = js("window.dorvek.defter.json()").get<std::string>();
+  const fs::path yedek_dosyasi = indirilenler.yol() / "yedek.json";
+  std::ofstream(yedek_dosyasi, std::ios::binary) << yedek;
+
+  // A browser with an empty profile.
+  surucu_.durdur();
+  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
+  ac();
+  defter_hazir();
+  ASSERT_EQ(kayitlar().size(), 0u);
+  dosya_sec(csv);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji() != "İçe aktarılıyor…" && defter_mesaji() != ""; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 4 eklendi, 0 güncellendi, 0 atlandı.");
+  EXPECT_EQ(kayitlar(), once);
+  ASSERT_EQ(defter_satirlari().size(), 4u);
+
+  // Again: nothing is newer. A backup with one lead changed later wins for
+  // that lead only.
+  dosya_sec(yedek_dosyasi);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 4 atlandı.");
+  json veri = json::parse(yedek);
+  for (auto& a : veri["adaylar"]) {
+    if (a["firma_adi"] == "Kuaför Ali") {
+      a["not"] = "Sözleşme imzalandı";
+      a["degisim"] = "2099-01-01T00:00:00.000Z";
+    }
+  }
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(veri.dump()).dump() + ")"),
+            "İçe aktarma bitti: 0 eklendi, 1 güncellendi, 3 atlandı.");
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "not"), "Sözleşme imzalandı");
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Müşteri");
+}
+
+TEST_F(DefterTest, AnImportedFileIsOnlyText) {
+  ac();
+  defter_hazir();
+  const std::string kotu = "<img src=x onerror=window.__calisti=1>";
+  const std::string csv = "\xEF\xBB\xBF\"Firma Adı\";\"Telefon\";\"Not\";\"Durum\"\r\n\"" + kotu +
+                          "\";\"0532 000 00 00\";\"=HYPERLINK(\"\"http://kotu\"\")\";\"<b>Arandı</b>\"\r\n";
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(csv).dump() + ")"),
+            "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 0 atlandı.");
+  const json yedek = {{"adaylar",
+                       {{{"firma_adi", "Nesneli"},
+                         {"not", {{"toString", "alert(1)"}}},
+                         {"telefon", 5321234567},
+                         {"durum", "Müşteri"},
+                         {"link", "javascript:alert(1)"}},
+                        {{"not", "adı yok"}}}}};
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(yedek.dump()).dump() + ")"),
+            "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 1 atlandı.");
+  json s = js(
+      "({ resim: document.images.length, calisti: window.__calisti === 1, kalin: document.querySelectorAll("
+      "   '#defter b').length, baglanti: [...document.querySelectorAll('#defter-satirlari td.harita "
+      "a')].length })");
+  EXPECT_EQ(s["resim"], 0);
+  EXPECT_EQ(s["calisti"], false);
+  EXPECT_EQ(s["kalin"], 0);
+  EXPECT_EQ(s["baglanti"], 0);
+  json k = kayitlar();
+  EXPECT_EQ(lead_alani(k, kotu, "not"), "=HYPERLINK(\"http://kotu\")");
+  EXPECT_EQ(lead_alani(k, kotu, "durum"), "<b>Arandı</b>");
+  EXPECT_EQ(lead_alani(k, "Nesneli", "not"), "");
+  EXPECT_EQ(lead_alani(k, "Nesneli", "telefon"), "5321234567");
+  json satirlar = defter_satirlari();
+  ASSERT_EQ(satirlar.size(), 2u);
+  EXPECT_TRUE(satirlar[0]["ad"] == kotu || satirlar[1]["ad"] == kotu);
+  EXPECT_THAT(js("window.dorvek.defter.csv()").get<std::string>(), HasSubstr("\"'=HYPERLINK("));
+}
+
+TEST_F(DefterTest, AnUnreadableRecordIsKeptAndShown) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  // Values as an older or broken page could have left them, one of them
+  // under Kuaför Ali's key.
+  js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+     "  const tx = r.result.transaction('adaylar', 'readwrite'), d = tx.objectStore('adaylar');"
+     "  d.put({ ad: 'eski biçim', tel: 5 }, 'yer:/maps/place/Kuaför Ali/@40.99,29.02,17z');"
+     "  d.put(42, 'garip'); tx.oncomplete = () => { r.result.close(); tamam(true); };"
+     "  tx.onabort = () => red(tx.error); }; })");
+  const json once = kayitlar();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  EXPECT_EQ(js("document.getElementById('bozuk-kayitlar').hidden"), false);
+  EXPECT_EQ(js("[...document.querySelectorAll('#bozuk-listesi li')].map(li => li.textContent)"),
+            json::array(
+                {"garip42", "yer:/maps/place/Kuaför Ali/@40.99,29.02,17z{\"ad\":\"eski biçim\",\"tel\":5}"}));
+  EXPECT_EQ(isaretler()[0], "Defterde: okunamayan kayıt");
+
+  // Adding everything and importing over it leaves the unreadable value as it was.
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 4; }));
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" +
+               json(json({{"adaylar",
+                           {{{"firma_adi", "Kuaför Ali"},
+                             {"link", firmalar_[0].link},
+                             {"degisim", "2099-01-01T00:00:00.000Z"}}}}})
+                        .dump())
+                   .dump() +
+               ")"),
+            "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 1 atlandı.");
+  json k = kayitlar();
+  for (const auto& c : once) EXPECT_THAT(k, testing::Contains(c));
+  EXPECT_THAT(js("window.dorvek.defter.json()").get<std::string>(), HasSubstr("\"deger\": 42"));
+}
+
+TEST_F(DefterTest, AWriteTheStorageRefusesIsNeverShownAsSaved) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 1; }));
+
+  // From now on the storage refuses every write, as a full disk would.
+  js("IDBObjectStore.prototype.put = function () { throw new DOMException('Kota doldu', "
+     "'QuotaExceededError'); }");
+  durum_sec("Kuaför Ali", "Olumsuz");
+  ASSERT_TRUE(bekle([&] { return defter_satirlari()[0]["kaydedilmedi"] == true; }));
+  json satir = defter_satirlari()[0];
+  EXPECT_EQ(satir["durum"], "Olumsuz");  // the rep's choice stays on screen, marked
+  EXPECT_THAT(js("document.getElementById('defter-hatasi').textContent").get<std::string>(),
+              HasSubstr("Değişiklik kaydedilmedi: Tarayıcının depolama alanı dolu."));
+  EXPECT_EQ(js("document.querySelector('#defter-satirlari tr .kayit-durumu').textContent"), "Kaydedilmedi");
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Potansiyel");
+
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(1));
+  ASSERT_TRUE(bekle([&] {
+    return js("document.getElementById('sonuc-mesaji').textContent").get<std::string>().find("eklenemedi") !=
+           std::string::npos;
+  }));
+  EXPECT_EQ(isaretler(), json::array({"Defterde: Olumsuz", "ekle", "ekle"}));
+  EXPECT_EQ(
+      js("document.querySelectorAll('#sonuc-tablosu tr.kayit')[1].querySelector('.kaydedilmedi').hidden"),
+      false);
+  EXPECT_EQ(kayitlar().size(), 1u);
+
+  // A browser that gives the page no database at all (a private window).
+  tarayici::sayfa ikinci = surucu_.yeni_sayfa();
+  ikinci.komut("Page.addScriptToEvaluateOnNewDocument",
+               json({{"source",
+                      "Object.defineProperty(window, 'indexedDB', { get() { return { open() {"
+                      "  throw new DOMException('Depolama yok', 'SecurityError'); } }; } });"}})
+                   .dump());
+  ac(&ikinci);
+  defter_hazir(&ikinci);
+  EXPECT_THAT(js("document.getElementById('defter-hatasi').textContent", &ikinci).get<std::string>(),
+              HasSubstr("Defter açılamadı"));
+  EXPECT_EQ(
+      js("window.dorvek.defter.iceAktar('\"Firma Adı\"\\r\\n\"X\"\\r\\n').then(() => 'oldu', e => e.name)",
+         &ikinci),
+      "SecurityError");
+}
