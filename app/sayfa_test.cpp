@@ -346,6 +346,28 @@ TEST_F(SayfaTest, FitsAPhoneScreen) {
             "\"Firma Adı: \"");
 }
 
+TEST_F(SayfaTest, PrintsACallListWithTheSearchAndTheDate) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  sayfa_->komut("Emulation.setEmulatedMedia", R"({"media": "print"})");
+  json s = js(
+      "(() => { const g = e => e.getClientRects().length > 0;"
+      "  return { form: g(document.getElementById('arama-formu')), dugmeler: [...document.querySelectorAll("
+      "    'button')].filter(g).length, tablo: g(document.getElementById('sonuc-tablosu')),"
+      "    satir: [...document.querySelectorAll('tr.kayit')].filter(g).length, defter: "
+      "    g(document.getElementById('defter')), bilgi: document.getElementById('yazdirma-bilgi'),"
+      "    bilgi_gorunur: g(document.getElementById('yazdirma-bilgi')) }; })()");
+  EXPECT_EQ(s["form"], false);
+  EXPECT_EQ(s["dugmeler"], 0);
+  EXPECT_EQ(s["tablo"], true);
+  EXPECT_EQ(s["satir"], 3);
+  EXPECT_EQ(s["defter"], false);
+  EXPECT_EQ(s["bilgi_gorunur"], true);
+  const std::string bilgi = js("document.getElementById('yazdirma-bilgi').textContent").get<std::string>();
+  EXPECT_THAT(bilgi, HasSubstr("Arama: “kuaför” · Kadıköy"));
+  EXPECT_THAT(bilgi, testing::MatchesRegex(".*Tarih: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} .*"));
+}
+
 TEST_F(SayfaTest, CloseAsksFirstThenShowsThatTheProgramHasEnded) {
   ac();
   // The driver answers "no" to the question, as a rep who changed their mind.
@@ -512,6 +534,18 @@ TEST_F(DefterTest, AddOneAndAllAndTheSameBusinessFromAnotherSearchIsOneMarkedLea
   EXPECT_EQ(satirlar[1]["ad"], "Kuaför Ali");
   EXPECT_EQ(js("[...document.querySelectorAll('#defter-satirlari tr')][1].querySelector('a.whatsapp').href"),
             "https://wa.me/905321234567");
+
+  // Removing asks first; the driver's "no" keeps the lead.
+  auto sil = [&] { sayfa_->tikla(sayfa_->hepsini_bul("#defter-satirlari tr button.tehlike").at(1)); };
+  sil();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(kayitlar().size(), 4u);
+  js("window.confirm = () => true");
+  sil();
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 3; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "<yok>");
+  EXPECT_EQ(defter_satirlari().size(), 3u);
+  EXPECT_EQ(isaretler()[0], "ekle");
 }
 
 TEST_F(DefterTest, StatusAndNoteSurviveAReloadAndAnotherTabAndTabsKeepEachOthersChanges) {
@@ -537,6 +571,15 @@ TEST_F(DefterTest, StatusAndNoteSurviveAReloadAndAnotherTabAndTabsKeepEachOthers
   EXPECT_EQ(satirlar[0]["ad"], "Berber Mehmet");
   EXPECT_EQ(satirlar[0]["durum"], "İlgileniyor");
   EXPECT_EQ(satirlar[0]["not"], "Salı 10'da tekrar ara");
+
+  // The driver gives every launch a fresh profile, so the nearest it comes
+  // to a restart is closing the only tab and opening a new one: the book
+  // has no page left open in between.
+  sayfa_->komut("Page.close");
+  sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
+  ac();
+  defter_hazir();
+  EXPECT_EQ(defter_satirlari(), satirlar);
 
   // A second tab of the same browser profile: the same book, and each tab
   // sees the other's changes as they are made.

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <tuple>
 
 #include "app/app.hpp"
 #include "platform/surec.hpp"
@@ -93,7 +94,40 @@ int main(int argc, char** argv) {
           "document.getElementById('il_ilce').value = 'Kadıköy İstanbul';"
           "window.__eski_belge = true; document.querySelector('button.ara').click()");
       bekle(sayfa, "document.readyState === 'complete' && !window.__eski_belge");
+      bekle(sayfa, "window.dorvek.defter.hazir().then(() => true)");
+
+      // A few leads worked on, so that the results show their marks.
+      sayfa.degerlendir(
+          "[...document.querySelectorAll('#sonuc-tablosu td.eylem button')].slice(0, 6).forEach(d => "
+          "d.click())");
+      bekle(sayfa, "document.querySelectorAll('#defter-satirlari tr').length === 6");
+      for (const auto& [ad, durum, not_metni] :
+           {std::tuple{"Kuaför Ali Usta", "Arandı", "Salı 10:00'da tekrar ara; ıslak mendil istedi."},
+            std::tuple{"Salon Işıltı Bayan Kuaförü", "Teklif verildi",
+                       "500 adet logolu havlu, fiyat gönderildi."},
+            std::tuple{"Moda Erkek Kuaförü", "İlgileniyor", "Randevu kartı örneği götür."},
+            std::tuple{"Berber Mehmet", "Olumsuz", ""}}) {
+        sayfa.degerlendir(
+            "(() => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
+            "  tr.querySelector('.ad').textContent === " +
+            json(ad).dump() + "); const s = tr.querySelector('select'); s.value = " + json(durum).dump() +
+            "; s.dispatchEvent(new Event('change')); const n = tr.querySelector('textarea'); n.value = " +
+            json(not_metni).dump() + "; n.dispatchEvent(new Event('blur')); })()");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      bekle(sayfa,
+            "[...document.querySelectorAll('#defter-satirlari .kayit-durumu')].every(s => s.textContent !== "
+            "'Kaydediliyor…')");
+      sayfa.degerlendir(
+          "document.getElementById('sonuc-mesaji').textContent = ''; document.activeElement.blur()");
+
+      sayfa.degerlendir("document.getElementById('defter').hidden = true");
       yaz(cikis / "ekran.png", sayfa.ekran_goruntusu(1280));
+      // The book on its own: the sections above it are left out of the picture.
+      sayfa.degerlendir(
+          "document.getElementById('defter').hidden = false;"
+          "for (const k of ['arama', 'sonuclar', 'oneri-bolumu']) document.getElementById(k).hidden = true");
+      yaz(cikis / "defter.png", sayfa.ekran_goruntusu(1280));
       surucu.kapat();
     } catch (const std::exception& e) {
       std::cerr << "HATA: " << e.what() << "\n";
