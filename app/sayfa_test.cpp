@@ -54,6 +54,11 @@ class SayfaTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Closed as a user closes it: Chromium ends its helper processes, which
+    // may still be writing the page's storage, before the profile goes.
+    if (surucu_.surec_kimligi() != -1) {
+      EXPECT_NO_THROW(surucu_.kapat());
+    }
     surucu_.durdur();
     EXPECT_EQ(gozcu_.kalintilar(), std::vector<std::string>{});
     sunucu_.stop();
@@ -686,7 +691,7 @@ TEST_F(DefterTest, ExportThenImportIntoAnEmptyProfileGivesTheSameBook) {
   std::ofstream(yedek_dosyasi, std::ios::binary) << yedek;
 
   // A browser with an empty profile.
-  surucu_.durdur();
+  surucu_.kapat();
   surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
   sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
   ac();
