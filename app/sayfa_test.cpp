@@ -169,7 +169,8 @@ TEST_F(SayfaTest, SearchShowsItsRunningStateThenTheTableAndTheCards) {
   EXPECT_EQ(durum["gorunur"], true);
   EXPECT_GT(durum["deger"].get<double>(), 0);
   EXPECT_LT(durum["deger"].get<double>(), 10);  // 1 s of a 40 s plan
-  EXPECT_THAT(durum["not"].get<std::string>(), HasSubstr("“kuaför” için “Kadıköy/İstanbul”"));
+  EXPECT_THAT(durum["not"].get<std::string>(),
+              HasSubstr("Google Haritalar açılıyor; aranan: “kuaför” – “Kadıköy/İstanbul”."));
   // A second submit while the first runs is held back by the page.
   js("document.getElementById('arama-formu').requestSubmit()");
   EXPECT_EQ(js("window.__gonderimler"), json::array({true, false}));
