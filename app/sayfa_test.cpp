@@ -34,7 +34,7 @@ class SayfaTest : public ::testing::Test {
     port_ = sunucu_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     app::uygulama_ayarlari a;
-    a.sablon_klasoru = DORVEK_SABLONLAR;
+    a.sablon_klasoru = sablon_klasoru_;
     a.port = port_;
     a.urun_oner = [](const std::string&) {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"},
@@ -122,6 +122,7 @@ class SayfaTest : public ::testing::Test {
   }
 
   httplib::Server sunucu_;
+  fs::path sablon_klasoru_ = DORVEK_SABLONLAR;  // a test may serve its own copy
   int port_ = 0;
   std::thread dinleyici_;
   std::mutex kilit_;
@@ -840,4 +841,89 @@ TEST_F(DefterTest, AWriteTheStorageRefusesIsNeverShownAsSaved) {
       js("window.dorvek.defter.iceAktar('\"Firma Adı\"\\r\\n\"X\"\\r\\n').then(() => 'oldu', e => e.name)",
          &ikinci),
       "SecurityError");
+}
+
+// The page under the strictest policy it is meant to meet: its one inline
+// script and one inline style allowed by their hashes, requests only to its
+// own origin, nothing else. A further inline script that the policy must
+// refuse shows that it is in force.
+class KatiPolitikaTest : public DefterTest {
+ protected:
+  void SetUp() override {
+    sablon_klasoru_ = kopya_.yol();
+    std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html", std::ios::binary);
+    sablon_.assign(std::istreambuf_iterator<char>(kaynak), std::istreambuf_iterator<char>());
+    std::ofstream(kopya_.yol() / "index.html", std::ios::binary) << sablon_;
+    DefterTest::SetUp();
+  }
+
+  void politikayi_koy(const std::string& politika) {
+    std::string s = sablon_;
+    const std::string charset = "<meta charset=\"utf-8\">";
+    s.replace(s.find(charset), charset.size(),
+              charset + "<meta http-equiv=\"Content-Security-Policy\" content=\"" + politika + "\">");
+    const std::string govde = "<body>";
+    s.replace(s.find(govde), govde.size(), govde + "<script>window.__yabanci = 1</script>");
+    std::ofstream(kopya_.yol() / "index.html", std::ios::binary) << s;
+  }
+
+  test_destek::gecici_klasor kopya_{"dorvek_sayfa_politika_"};
+  std::string sablon_;
+};
+
+TEST_F(KatiPolitikaTest, EverythingWorksWithOnlyItsOwnScriptStyleAndOrigin) {
+  ac();
+  const json ozetler =
+      js("Promise.all(['script', 'style'].map(async e => { const m = document.querySelector(e).textContent;"
+         "  const o = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(m));"
+         "  return btoa(String.fromCharCode(...new Uint8Array(o))); }))");
+  politikayi_koy("default-src 'none'; script-src 'sha256-" + ozetler[0].get<std::string>() +
+                 "'; style-src 'sha256-" + ozetler[1].get<std::string>() +
+                 "'; connect-src 'self'; form-action 'self'; base-uri 'none'");
+  sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
+                json({{"source",
+                       "window.__ihlaller = []; document.addEventListener('securitypolicyviolation', e =>"
+                       "  window.__ihlaller.push(e.effectiveDirective + ' ' + e.blockedURI))"}})
+                    .dump());
+  const char* const IHLALLER = "window.__ihlaller";
+  const json yalniz_yabanci = json::array({"script-src-elem inline"});
+
+  ac();
+  EXPECT_EQ(js("window.__yabanci === undefined && typeof window.dorvek"), "object");
+  EXPECT_EQ(js("getComputedStyle(document.querySelector('header.ust')).backgroundColor"), "rgb(29, 78, 137)");
+  EXPECT_EQ(js(IHLALLER), yalniz_yabanci);
+
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  EXPECT_EQ(js("document.querySelectorAll('#sonuc-tablosu a.whatsapp').length"), 1);
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  durum_sec("Kuaför Ali", "Arandı");
+  not_yaz("Kuaför Ali", "Politika altında not");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "not") == "Politika altında not"; }));
+
+  test_destek::gecici_klasor indirilenler{"dorvek_politika_indir_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#csv-indir"));
+  sayfa_->tikla(sayfa_->ilkini_bul("#defter-yedek"));
+  ASSERT_TRUE(bekle([&] {
+    int n = 0;
+    for (const auto& d : fs::directory_iterator(indirilenler.yol()))
+      n += d.path().extension() != ".crdownload";
+    return n == 2;
+  }));
+  fs::path yedek;
+  for (const auto& d : fs::directory_iterator(indirilenler.yol()))
+    if (d.path().extension() == ".json") yedek = d.path();
+  ASSERT_FALSE(yedek.empty());
+  dosya_sec(yedek);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 3 atlandı.");
+
+  js("window.confirm = () => true");
+  sayfa_->tikla(sayfa_->ilkini_bul("button.kapat"));
+  ASSERT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
+  ASSERT_TRUE(bekle([&] { return js("document.getElementById('kapandi').hidden") == false; }));
+  EXPECT_EQ(js(IHLALLER), yalniz_yabanci);
 }
