@@ -345,12 +345,39 @@ TEST_F(SayfaTest, SearchWithoutBusinessesSaysSoAndSuggestsAnotherTry) {
 TEST_F(SayfaTest, FitsAPhoneScreen) {
   ac();
   ara("kuaför", "Kadıköy");
+  ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)"), true);
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));  // the book's rows must fit too
+  ASSERT_TRUE(bekle([&] { return js("document.querySelectorAll('#defter-satirlari tr').length") == 3; }));
   sayfa_->komut("Emulation.setDeviceMetricsOverride",
                 R"({"width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": true})");
   EXPECT_EQ(js("document.documentElement.scrollWidth <= 360"), true);
   // The record's fields stay labelled once the header row is out of sight.
   EXPECT_EQ(js("getComputedStyle(document.querySelector('tr.kayit td.firma'), '::before').content"),
             "\"Firma Adı: \"");
+}
+
+TEST_F(SayfaTest, TheKeyboardGoesThroughTheFormInOrderWithAVisibleFocus) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  auto tab = [&] {
+    for (const char* tur : {"rawKeyDown", "keyUp"}) {
+      sayfa_->komut(
+          "Input.dispatchKeyEvent",
+          json({{"type", tur}, {"key", "Tab"}, {"code", "Tab"}, {"windowsVirtualKeyCode", 9}}).dump());
+    }
+    return js(
+        "(() => { const e = document.activeElement, s = getComputedStyle(e);"
+        "  return (e.id || e.className || e.textContent) + ' ' + s.outlineStyle + ' ' + s.outlineWidth; "
+        "})()");
+  };
+  js("document.getElementById('sektor').focus()");
+  EXPECT_EQ(tab(), "il_ilce solid 3px");
+  EXPECT_EQ(tab(), "ara solid 3px");
+  EXPECT_EQ(tab(), "csv-indir solid 3px");
+  EXPECT_EQ(tab(), "tabloyu-kopyala solid 3px");
+  EXPECT_EQ(tab(), "yazdir solid 3px");
+  EXPECT_EQ(tab(), "tumunu-ekle solid 3px");
+  EXPECT_EQ(tab(), "tel solid 3px");  // then the first business's links
 }
 
 TEST_F(SayfaTest, PrintsACallListWithTheSearchAndTheDate) {
