@@ -508,6 +508,23 @@ class DefterTest : public SayfaTest {
         json({{"files", {yol.string()}}, {"objectId", p.ilkini_bul("#defter-dosya").nesne_kimligi}}).dump());
   }
 
+  // The file with that extension once Chromium has finished the download
+  // (it writes to a .crdownload file and renames it at the end); empty when
+  // none comes.
+  static fs::path indirilen(const fs::path& klasor, const std::string& uzanti) {
+    fs::path bulunan;
+    bekle([&] {
+      bool suruyor = false;
+      bulunan.clear();
+      for (const auto& d : fs::directory_iterator(klasor)) {
+        if (d.path().extension() == ".crdownload") suruyor = true;
+        if (d.path().extension() == uzanti) bulunan = d.path();
+      }
+      return !suruyor && !bulunan.empty();
+    });
+    return bulunan;
+  }
+
   json defter_mesaji(tarayici::sayfa* s = nullptr) {
     return js("document.getElementById('defter-mesaji').textContent", s);
   }
@@ -704,10 +721,8 @@ TEST_F(DefterTest, ExportThenImportIntoAnEmptyProfileGivesTheSameBook) {
   sayfa_->komut("Page.setDownloadBehavior",
                 json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
   sayfa_->tikla(sayfa_->ilkini_bul("#defter-csv"));
-  ASSERT_TRUE(bekle([&] { return !fs::is_empty(indirilenler.yol()); }));
-  const fs::path csv = fs::directory_iterator(indirilenler.yol())->path();
-  ASSERT_TRUE(bekle([&] { return csv.extension() == ".csv" && fs::file_size(csv) > 0; })) << csv;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const fs::path csv = indirilen(indirilenler.yol(), ".csv");
+  ASSERT_FALSE(csv.empty());
   std::ifstream okunan(csv, std::ios::binary);
   const std::string icerik((std::istreambuf_iterator<char>(okunan)), std::istreambuf_iterator<char>());
   EXPECT_THAT(icerik, StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
@@ -934,15 +949,8 @@ TEST_F(KatiPolitikaTest, EverythingWorksWithOnlyItsOwnScriptStyleAndOrigin) {
                 json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
   sayfa_->tikla(sayfa_->ilkini_bul("#csv-indir"));
   sayfa_->tikla(sayfa_->ilkini_bul("#defter-yedek"));
-  ASSERT_TRUE(bekle([&] {
-    int n = 0;
-    for (const auto& d : fs::directory_iterator(indirilenler.yol()))
-      n += d.path().extension() != ".crdownload";
-    return n == 2;
-  }));
-  fs::path yedek;
-  for (const auto& d : fs::directory_iterator(indirilenler.yol()))
-    if (d.path().extension() == ".json") yedek = d.path();
+  EXPECT_FALSE(indirilen(indirilenler.yol(), ".csv").empty());
+  const fs::path yedek = indirilen(indirilenler.yol(), ".json");
   ASSERT_FALSE(yedek.empty());
   dosya_sec(yedek);
   ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
