@@ -22,6 +22,7 @@
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
+#include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/konsol_yakalayici.hpp"
 #include "test_destek/surec_gozcusu.hpp"
@@ -584,7 +585,7 @@ TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
   degistir("name=\"il_ilce\"", "name=\"il_ilce\" value=\"Kadıköy/İstanbul\"");
   std::ofstream(sablonlar_ / "index.html") << s;
 
-  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  surucu_.baslat(test_destek::chromium_yolu());
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
   const std::string adres = "http://127.0.0.1:" + std::to_string(port_) + "/";
   sayfa.git(adres, std::chrono::seconds(20));
@@ -594,6 +595,7 @@ TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
   EXPECT_EQ(cagrilar()[1].lokasyon, "Kadıköy/İstanbul");
   ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("li strong").empty(); }));  // the answer was shown
 
+  sayfa.degerlendir("window.confirm = () => true");  // the rep answers the page's question with yes
   sayfa.tikla(sayfa.ilkini_bul("button.kapat"));
   EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
   surucu_.durdur();
@@ -622,7 +624,7 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
   });
   dinleyici.baslat();
 
-  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  surucu_.baslat(test_destek::chromium_yolu());
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
   sayfa.git("http://127.0.0.1:" + std::to_string(yabanci_port) + "/", std::chrono::seconds(20));
   // The forged post lands on our refusal.
@@ -637,8 +639,8 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
 
 TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
   httplib::Server yabanci;
-  const int yabanci_port = yabanci.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(yabanci_port, 0);
+  test_destek::yerel_sunucu yabanci_dinleyici(yabanci);
+  const int yabanci_port = yabanci_dinleyici.bagla();
   const std::string bizim = "http://127.0.0.1:" + std::to_string(port_) + "/";
   yabanci.Get("/", [bizim](const httplib::Request&, httplib::Response& yanit) {
     yanit.set_content("<!DOCTYPE html><html><body style=\"margin:0\"><iframe src=\"" + bizim +
@@ -646,10 +648,13 @@ TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
                           "</iframe></body></html>",
                       "text/html; charset=utf-8");
   });
-  std::thread dinleyici([&] { yabanci.listen_after_bind(); });
+  yabanci_dinleyici.baslat();
 
-  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  surucu_.baslat(test_destek::chromium_yolu());
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
+  // The close control asks first; in every frame the question is answered
+  // yes, so that only the framing rules can keep the click from closing.
+  sayfa.komut("Page.addScriptToEvaluateOnNewDocument", R"({"source": "window.confirm = () => true;"})");
   // Where the close control sits when our page fills the window.
   sayfa.git(bizim, std::chrono::seconds(20));
   const std::string kutu = sayfa.degerlendir(
@@ -676,8 +681,7 @@ TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
   tikla();
   EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
   surucu_.durdur();
-  yabanci.stop();
-  dinleyici.join();
+  yabanci_dinleyici.durdur();
 }
 
 TEST_F(AppBrowserTest, PageWorksUnderItsContentPolicyWithoutAViolation) {
@@ -693,7 +697,7 @@ TEST_F(AppBrowserTest, PageWorksUnderItsContentPolicyWithoutAViolation) {
   std::ofstream(sablonlar_ / "index.html") << s;
   firmalar_ = {{"Kebapçı", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"}};
 
-  surucu_.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  surucu_.baslat(test_destek::chromium_yolu());
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
   // Every document records what the policy blocks.
   sayfa.komut("Page.addScriptToEvaluateOnNewDocument",
@@ -706,6 +710,8 @@ TEST_F(AppBrowserTest, PageWorksUnderItsContentPolicyWithoutAViolation) {
   ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("a[href^=\"https://maps.test/\"]").empty(); }));
   EXPECT_EQ(sayfa.degerlendir("JSON.stringify(window.ihlaller)"), "\"[]\"");
 
+  // The close control asks first: the rep says yes.
+  sayfa.degerlendir("window.confirm = () => true");
   sayfa.tikla(sayfa.ilkini_bul("button.kapat"));
   EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
   EXPECT_EQ(sayfa.degerlendir("JSON.stringify(window.ihlaller)"), "\"[]\"");

@@ -1,0 +1,964 @@
+// The page as the rep uses it: the real routes in-process on a loopback port
+// of their own with a fake finder, driven in real headless Chromium through
+// our driver. What is read back is what the browser made of the page.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/app.hpp"
+#include "platform/surec.hpp"
+#include "scraper/scraper.hpp"
+#include "tarayici/tarayici.hpp"
+#include "test_destek/chromium.hpp"
+#include "test_destek/gecici_klasor.hpp"
+#include "test_destek/surec_gozcusu.hpp"
+#include "test_destek/yerel_sunucu.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+class SayfaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = yerel_.bagla();
+    app::uygulama_ayarlari a;
+    a.sablon_klasoru = sablon_klasoru_;
+    a.port = port_;
+    a.urun_oner = [](const std::string&) {
+      return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"},
+                                                  {"Islak Mendil", "Logolu & Alkollü"},
+                                                  {"Kağıt Bardak", "Çift Katlı"}};
+    };
+    a.google_maps_bot = [this](const std::string& sektor, const std::string& lokasyon) {
+      std::lock_guard<std::mutex> kilit(kilit_);
+      aramalar_.push_back({sektor, lokasyon});
+      return firmalar_;
+    };
+    a.programi_kapat = [this] { kapatma_sayisi_++; };
+    app::rotalari_kur(sunucu_, a);
+    yerel_.baslat();
+    surucu_.baslat(test_destek::chromium_yolu());
+    sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
+  }
+
+  void TearDown() override {
+    // Closed as a user closes it: Chromium ends its helper processes, which
+    // may still be writing the page's storage, before the profile goes.
+    if (surucu_.surec_kimligi() != -1) {
+      EXPECT_NO_THROW(surucu_.kapat());
+    }
+    surucu_.durdur();
+    EXPECT_EQ(gozcu_.kalintilar(), std::vector<std::string>{});
+    yerel_.durdur();
+  }
+
+  std::string adres() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  size_t arama_sayisi() {
+    std::lock_guard<std::mutex> kilit(kilit_);
+    return aramalar_.size();
+  }
+
+  std::pair<std::string, std::string> son_arama() {
+    std::lock_guard<std::mutex> kilit(kilit_);
+    return aramalar_.empty() ? std::pair<std::string, std::string>{} : aramalar_.back();
+  }
+
+  // The value of a page expression, as JSON.
+  json js(const std::string& ifade, tarayici::sayfa* s = nullptr) {
+    return json::parse((s ? *s : *sayfa_).degerlendir(ifade));
+  }
+
+  // Waits until `kosul` holds or a generous bound passes.
+  template <class F>
+  static bool bekle(F kosul) {
+    const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!kosul()) {
+      if (std::chrono::steady_clock::now() > son) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  // Marks the document shown now, so that a wait can tell its successor.
+  void belgeyi_isaretle(tarayici::sayfa* s = nullptr) { js("window.__eski_belge = true", s); }
+
+  // Waits for a document without the mark to have loaded; while a
+  // navigation replaces the document an evaluation may fail.
+  bool yeni_belgeyi_bekle(tarayici::sayfa* s = nullptr) {
+    return bekle([&] {
+      try {
+        return js("document.readyState === 'complete' && !window.__eski_belge", s) == true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    });
+  }
+
+  void ac(tarayici::sayfa* s = nullptr) { (s ? *s : *sayfa_).git(adres(), std::chrono::seconds(20)); }
+
+  // Types the search as a rep does and presses Ara; the answer is waited for.
+  void ara(const std::string& sektor, const std::string& yer) {
+    js("document.getElementById('sektor').value = " + json(sektor).dump() +
+       "; document.getElementById('il_ilce').value = " + json(yer).dump());
+    belgeyi_isaretle();
+    const size_t once = arama_sayisi();
+    sayfa_->tikla(sayfa_->ilkini_bul("button.ara"));
+    ASSERT_TRUE(bekle([&] { return arama_sayisi() == once + 1; }));
+    ASSERT_TRUE(yeni_belgeyi_bekle());
+  }
+
+  httplib::Server sunucu_;
+  test_destek::yerel_sunucu yerel_{sunucu_};
+  fs::path sablon_klasoru_ = DORVEK_SABLONLAR;  // a test may serve its own copy
+  int port_ = 0;
+  std::mutex kilit_;
+  std::vector<std::pair<std::string, std::string>> aramalar_;
+  std::vector<scraper::firma_kaydi> firmalar_ = {
+      {"Kuaför Ali", "-", "0532 123 45 67", "-", "Potansiyel",
+       "https://www.google.com/maps/place/Kuaf%C3%B6r+Ali/@40.99,29.02,17z/data=!4m2!3m1?entry=ttu"},
+      {"Berber Mehmet", "-", "0216 555 00 00", "-", "Potansiyel",
+       "https://www.google.com/maps/place/Berber+Mehmet/@41.00,29.03,17z"},
+      {"Salon Işık", "-", "-", "-", "Potansiyel", "javascript:alert(1)"},
+  };
+  std::atomic<int> kapatma_sayisi_{0};
+  test_destek::surec_gozcusu gozcu_;  // made before the driver, so that it sees all of the browser
+  tarayici::surucu surucu_;
+  std::unique_ptr<tarayici::sayfa> sayfa_;
+};
+
+TEST_F(SayfaTest, SearchShowsItsRunningStateThenTheTableAndTheCards) {
+  ac();
+  EXPECT_EQ(js("document.documentElement.lang"), "tr");
+  EXPECT_EQ(js("document.querySelector('label[for=sektor]').textContent"), "Sektör");
+  EXPECT_EQ(js("document.querySelector('label[for=il_ilce]').textContent"), "İl / İlçe");
+  EXPECT_EQ(js("document.getElementById('sektor').required && document.getElementById('il_ilce').required"),
+            true);
+  EXPECT_EQ(js("getComputedStyle(document.getElementById('sonuc-yok')).display"), "none");
+
+  // Chromium answers no command of the page while the form's post waits for
+  // its answer, so the test stops that post in the page itself: a listener
+  // after the page's own notes whether the page let each submit go.
+  js("window.__gonderimler = [];"
+     "window.addEventListener('submit', e => { window.__gonderimler.push(!e.defaultPrevented);"
+     "                                          e.preventDefault(); })");
+  js("document.getElementById('sektor').value = 'kuaför';"
+     "document.getElementById('il_ilce').value = 'Kadıköy/İstanbul'");
+  sayfa_->tikla(sayfa_->ilkini_bul("button.ara"));
+  ASSERT_TRUE(bekle([&] { return js("document.getElementById('gecen-sure').textContent") == "1 sn"; }));
+  json durum = js(
+      "({ dugme: document.querySelector('button.ara').disabled,"
+      "   kutular: document.getElementById('sektor').disabled || document.getElementById('il_ilce').disabled,"
+      "   gorunur: !document.getElementById('ilerleme').hidden,"
+      "   deger: document.getElementById('ilerleme-cubugu').value,"
+      "   not: document.getElementById('ilerleme-notu').textContent })");
+  EXPECT_EQ(durum["dugme"], true);
+  EXPECT_EQ(durum["kutular"], false);  // a disabled input would leave the form data
+  EXPECT_EQ(durum["gorunur"], true);
+  EXPECT_GT(durum["deger"].get<double>(), 0);
+  EXPECT_LT(durum["deger"].get<double>(), 10);  // 1 s of a 40 s plan
+  EXPECT_THAT(durum["not"].get<std::string>(),
+              HasSubstr("Google Haritalar açılıyor; aranan: “kuaför” – “Kadıköy/İstanbul”."));
+  // A second submit while the first runs is held back by the page.
+  js("document.getElementById('arama-formu').requestSubmit()");
+  EXPECT_EQ(js("window.__gonderimler"), json::array({true, false}));
+  EXPECT_EQ(arama_sayisi(), 0u);
+
+  ac();
+  ara("kuaför", "Kadıköy/İstanbul");
+  EXPECT_EQ(son_arama(), (std::pair<std::string, std::string>{"kuaför", "Kadıköy/İstanbul"}));
+  json sayfa =
+      js("({ satirlar: [...document.querySelectorAll('#sonuc-tablosu tbody tr')].map(tr =>"
+         "     [...tr.cells].slice(1, 7).map(td => td.textContent.trim())),"
+         "   sira: getComputedStyle(document.querySelector('tr.kayit td.sira'), '::before').content,"
+         "   basliklar: [...document.querySelectorAll('#sonuc-tablosu thead th')].map(th => th.textContent),"
+         "   baslik_hucresi: document.querySelectorAll('#sonuc-tablosu thead th[scope=col]').length,"
+         "   alt_yazi: document.querySelector('#sonuc-tablosu caption').textContent,"
+         "   ozet: document.getElementById('sonuc-ozeti').textContent,"
+         "   kartlar: [...document.querySelectorAll('#oneriler li')].map(li =>"
+         "     [li.querySelector('strong').textContent, li.querySelector('.ozellik').textContent]),"
+         "   oneri_basligi: document.getElementById('oneri-basligi').textContent,"
+         "   sektor: document.getElementById('sektor').value, yer: document.getElementById('il_ilce').value,"
+         "   dugme: document.querySelector('button.ara').disabled })");
+  const json satirlar = json::array({
+      {"Kuaför Ali", "-", "0532 123 45 67WhatsApp", "-", "Potansiyel", "Haritada aç"},
+      {"Berber Mehmet", "-", "0216 555 00 00", "-", "Potansiyel", "Haritada aç"},
+      {"Salon Işık", "-", "-", "-", "Potansiyel", "javascript:alert(1)"},
+  });
+  EXPECT_EQ(sayfa["satirlar"], satirlar);
+  EXPECT_EQ(sayfa["sira"], "counter(sira)");
+  EXPECT_EQ(sayfa["basliklar"],
+            json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum", "Harita", "Defter"}));
+  EXPECT_EQ(sayfa["baslik_hucresi"], 8);
+  EXPECT_THAT(sayfa["alt_yazi"].get<std::string>(), HasSubstr("Kadıköy/İstanbul"));
+  EXPECT_EQ(sayfa["ozet"], "3 işletme bulundu — Sektör: kuaför, Yer: Kadıköy/İstanbul.");
+  EXPECT_EQ(sayfa["kartlar"], json::array({{"Kartvizit", "Kabartma Laklı"},
+                                           {"Islak Mendil", "Logolu & Alkollü"},
+                                           {"Kağıt Bardak", "Çift Katlı"}}));
+  EXPECT_EQ(sayfa["oneri_basligi"], "“kuaför” sektörü için önerilen ürünler");
+  EXPECT_EQ(sayfa["sektor"], "kuaför");  // the form comes back after the answer
+  EXPECT_EQ(sayfa["yer"], "Kadıköy/İstanbul");
+  EXPECT_EQ(sayfa["dugme"], false);
+
+  // And after a reload, which is a plain GET and runs no search again: no
+  // results, the texts still there.
+  belgeyi_isaretle();
+  js("location.reload()");
+  ASSERT_TRUE(yeni_belgeyi_bekle());
+  EXPECT_EQ(
+      js("[document.getElementById('sektor').value, document.getElementById('il_ilce').value,"
+         " document.querySelectorAll('tr.kayit').length, document.getElementById('sonuc-ozeti').hidden]"),
+      json::array({"kuaför", "Kadıköy/İstanbul", 0, true}));
+  EXPECT_EQ(arama_sayisi(), 1u);
+}
+
+TEST_F(SayfaTest, TelephoneWhatsAppAndMapLinks) {
+  struct durum {
+    std::string telefon, tel, whatsapp;  // empty: no such link
+  };
+  const durum durumlar[] = {
+      {"0532 123 45 67", "tel:05321234567", "https://wa.me/905321234567"},
+      {"+90 532 123 45 67", "tel:+905321234567", "https://wa.me/905321234567"},
+      {"5321234567", "tel:5321234567", "https://wa.me/905321234567"},
+      {"(0555) 987-65-43", "tel:05559876543", "https://wa.me/905559876543"},
+      {"0216 555 00 00", "tel:02165550000", ""},     // a landline: no WhatsApp
+      {"+49 151 2345678", "tel:+491512345678", ""},  // a foreign mobile
+      {"0532 123 45 6", "tel:0532123456", ""},       // one digit short
+      {"-", "", ""},
+  };
+  firmalar_.clear();
+  for (const auto& d : durumlar) {
+    firmalar_.push_back(
+        {"Firma " + d.telefon, "-", d.telefon, "-", "Potansiyel", "https://maps.test/" + d.telefon});
+  }
+  firmalar_.push_back({"Bağlantısız", "-", "-", "-", "Potansiyel", "javascript:alert(1)"});
+  ac();
+  ara("kuaför", "Kadıköy");
+  json hucreler =
+      js("[...document.querySelectorAll('#sonuc-tablosu tr.kayit')].map(tr => {"
+         "  const t = tr.querySelector('td.telefon a.tel'), w = tr.querySelector('td.telefon a.whatsapp');"
+         "  const h = tr.querySelector('td.harita a');"
+         "  return { metin: tr.querySelector('td.telefon').textContent, tel: t ? t.getAttribute('href') : '',"
+         "    wa: w ? w.getAttribute('href') : '', wa_hedef: w ? w.target + '|' + w.rel : '',"
+         "    harita: h ? h.target + '|' + h.rel : '' }; })");
+  ASSERT_EQ(hucreler.size(), std::size(durumlar) + 1);
+  for (size_t i = 0; i < std::size(durumlar); ++i) {
+    const auto& d = durumlar[i];
+    EXPECT_EQ(hucreler[i]["tel"], d.tel) << d.telefon;
+    EXPECT_EQ(hucreler[i]["wa"], d.whatsapp) << d.telefon;
+    if (!d.whatsapp.empty()) {
+      EXPECT_EQ(hucreler[i]["wa_hedef"], "_blank|noopener noreferrer");
+    }
+    EXPECT_THAT(hucreler[i]["metin"].get<std::string>(), StartsWith(d.telefon));
+    EXPECT_EQ(hucreler[i]["harita"], "_blank|noopener noreferrer");
+  }
+  EXPECT_EQ(hucreler.back()["harita"], "");  // not a web address: text only
+}
+
+TEST_F(SayfaTest, MarkupInARecordStaysText) {
+  const std::string kotu = "<img src=x onerror=\"window.__calisti=1\">";
+  firmalar_ = {{kotu, "-", kotu, "-", kotu, "https://maps.test/" + kotu}};
+  ac();
+  ara(kotu, kotu);
+  json s =
+      js("({ resim: document.images.length, calisti: window.__calisti === 1,"
+         "   ad: document.querySelector('tr.kayit td.firma').textContent,"
+         "   ozet: document.getElementById('sonuc-ozeti').textContent,"
+         "   oneri_basligi: document.getElementById('oneri-basligi').textContent })");
+  EXPECT_EQ(s["resim"], 0);
+  EXPECT_EQ(s["calisti"], false);
+  EXPECT_EQ(s["ad"], kotu);
+  EXPECT_THAT(s["ozet"].get<std::string>(), HasSubstr(kotu));
+  EXPECT_THAT(s["oneri_basligi"].get<std::string>(), HasSubstr(kotu));
+}
+
+TEST_F(SayfaTest, CsvAndClipboardTextFollowTheSpreadsheetRules) {
+  firmalar_ = {
+      {"Ali \"Usta\"; Kuaför", "-", "+90 532 123 45 67", "-", "Potansiyel", "https://maps.test/a"},
+      {"=HYPERLINK(\"http://kotu\")", "@SUM(A1)", "-5", "+cmd", "-x", "\tgizli"},
+      {"'tırnaklı", "- boşluklu", "+", "satır\nsonu", "Potansiyel", "https://maps.test/b"},
+  };
+  ac();
+  ara("kuaför/berber", "Kadıköy: İstanbul?");
+  const std::string csv = js("window.dorvek.sonucCsv()").get<std::string>();
+  EXPECT_EQ(csv,
+            "\xEF\xBB\xBF"
+            "\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";\"Harita Bağlantısı\"\r\n"
+            "\"Ali \"\"Usta\"\"; Kuaför\";\"-\";\"+90 532 123 45 "
+            "67\";\"-\";\"Potansiyel\";\"https://maps.test/a\"\r\n"
+            "\"'=HYPERLINK(\"\"http://kotu\"\")\";\"'@SUM(A1)\";\"-5\";\"'+cmd\";\"'-x\";\"'\tgizli\"\r\n"
+            "\"''tırnaklı\";\"- boşluklu\";\"+\";\"satır\nsonu\";\"Potansiyel\";\"https://maps.test/b\"\r\n");
+  EXPECT_EQ(js("window.dorvek.sonucTsv()").get<std::string>(),
+            "Firma Adı\tPuan\tTelefon\tE-posta\tDurum\tHarita Bağlantısı\r\n"
+            "\"Ali \"\"Usta\"\"; Kuaför\"\t-\t+90 532 123 45 67\t-\tPotansiyel\thttps://maps.test/a\r\n"
+            "\"'=HYPERLINK(\"\"http://kotu\"\")\"\t'@SUM(A1)\t-5\t'+cmd\t'-x\t' gizli\r\n"
+            "''tırnaklı\t- boşluklu\t+\tsatır sonu\tPotansiyel\thttps://maps.test/b\r\n");
+  const std::string ad = js("window.dorvek.sonucDosyaAdi()").get<std::string>();
+  EXPECT_THAT(ad, StartsWith("dorvek_kuaför_berber_Kadıköy_ İstanbul__20"));
+  EXPECT_THAT(ad, testing::EndsWith(".csv"));
+
+  // The button's download holds the same bytes.
+  test_destek::gecici_klasor indirilenler{"dorvek_sayfa_indir_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#csv-indir"));
+  const fs::path dosya = indirilenler.yol() / fs::u8path(ad);
+  ASSERT_TRUE(bekle([&] { return fs::exists(dosya) && fs::file_size(dosya) == csv.size(); })) << dosya;
+  std::ifstream okunan(dosya, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(okunan)), std::istreambuf_iterator<char>()), csv);
+  EXPECT_THAT(js("document.getElementById('sonuc-mesaji').textContent").get<std::string>(),
+              HasSubstr("indirildi"));
+}
+
+TEST_F(SayfaTest, SearchWithoutBusinessesSaysSoAndSuggestsAnotherTry) {
+  firmalar_.clear();
+  ac();
+  EXPECT_EQ(js("getComputedStyle(document.querySelector('.arama-yok')).display"), "block");
+  ara("kuafor", "Kadıköy");
+  json s =
+      js("({ yok: getComputedStyle(document.getElementById('sonuc-yok')).display,"
+         "   yapilmadi: getComputedStyle(document.querySelector('.arama-yok')).display,"
+         "   metin: document.getElementById('sonuc-yok').textContent,"
+         "   tablo: getComputedStyle(document.getElementById('sonuc-tablosu')).display,"
+         "   araclar: document.getElementById('sonuc-araclari').hidden })");
+  EXPECT_EQ(s["yok"], "block");
+  EXPECT_EQ(s["yapilmadi"], "none");
+  EXPECT_THAT(s["metin"].get<std::string>(), HasSubstr("işletme bulunamadı"));
+  EXPECT_THAT(s["metin"].get<std::string>(), HasSubstr("başka bir yazımla"));
+  EXPECT_EQ(s["tablo"], "none");
+  EXPECT_EQ(s["araclar"], true);
+}
+
+TEST_F(SayfaTest, FitsAPhoneScreen) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)"), true);
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));  // the book's rows must fit too
+  ASSERT_TRUE(bekle([&] { return js("document.querySelectorAll('#defter-satirlari tr').length") == 3; }));
+  sayfa_->komut("Emulation.setDeviceMetricsOverride",
+                R"({"width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": true})");
+  EXPECT_EQ(js("document.documentElement.scrollWidth <= 360"), true);
+  // The record's fields stay labelled once the header row is out of sight.
+  EXPECT_EQ(js("getComputedStyle(document.querySelector('tr.kayit td.firma'), '::before').content"),
+            "\"Firma Adı: \"");
+}
+
+TEST_F(SayfaTest, TheKeyboardGoesThroughTheFormInOrderWithAVisibleFocus) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  auto tab = [&] {
+    for (const char* tur : {"rawKeyDown", "keyUp"}) {
+      sayfa_->komut(
+          "Input.dispatchKeyEvent",
+          json({{"type", tur}, {"key", "Tab"}, {"code", "Tab"}, {"windowsVirtualKeyCode", 9}}).dump());
+    }
+    return js(
+        "(() => { const e = document.activeElement, s = getComputedStyle(e);"
+        "  return (e.id || e.className || e.textContent) + ' ' + s.outlineStyle + ' ' + s.outlineWidth; "
+        "})()");
+  };
+  js("document.getElementById('sektor').focus()");
+  EXPECT_EQ(tab(), "il_ilce solid 3px");
+  EXPECT_EQ(tab(), "ara solid 3px");
+  EXPECT_EQ(tab(), "csv-indir solid 3px");
+  EXPECT_EQ(tab(), "tabloyu-kopyala solid 3px");
+  EXPECT_EQ(tab(), "yazdir solid 3px");
+  EXPECT_EQ(tab(), "tumunu-ekle solid 3px");
+  EXPECT_EQ(tab(), "tel solid 3px");  // then the first business's links
+}
+
+TEST_F(SayfaTest, PrintsACallListWithTheSearchAndTheDate) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  sayfa_->komut("Emulation.setEmulatedMedia", R"({"media": "print"})");
+  json s = js(
+      "(() => { const g = e => e.getClientRects().length > 0;"
+      "  return { form: g(document.getElementById('arama-formu')), dugmeler: [...document.querySelectorAll("
+      "    'button')].filter(g).length, tablo: g(document.getElementById('sonuc-tablosu')),"
+      "    satir: [...document.querySelectorAll('tr.kayit')].filter(g).length, defter: "
+      "    g(document.getElementById('defter')), bilgi: document.getElementById('yazdirma-bilgi'),"
+      "    bilgi_gorunur: g(document.getElementById('yazdirma-bilgi')) }; })()");
+  EXPECT_EQ(s["form"], false);
+  EXPECT_EQ(s["dugmeler"], 0);
+  EXPECT_EQ(s["tablo"], true);
+  EXPECT_EQ(s["satir"], 3);
+  EXPECT_EQ(s["defter"], false);
+  EXPECT_EQ(s["bilgi_gorunur"], true);
+  const std::string bilgi = js("document.getElementById('yazdirma-bilgi').textContent").get<std::string>();
+  EXPECT_THAT(bilgi, HasSubstr("Arama: “kuaför” · Kadıköy"));
+  EXPECT_THAT(bilgi, testing::MatchesRegex(".*Tarih: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} .*"));
+}
+
+TEST_F(SayfaTest, CloseAsksFirstThenShowsThatTheProgramHasEnded) {
+  ac();
+  // The driver answers "no" to the question, as a rep who changed their mind.
+  sayfa_->tikla(sayfa_->ilkini_bul("button.kapat"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(kapatma_sayisi_.load(), 0);
+  EXPECT_EQ(js("document.getElementById('kapandi').hidden"), true);
+
+  js("window.confirm = () => true");
+  sayfa_->tikla(sayfa_->ilkini_bul("button.kapat"));
+  ASSERT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
+  ASSERT_TRUE(bekle([&] { return js("document.getElementById('kapandi').hidden") == false; }));
+  EXPECT_EQ(js("document.getElementById('icerik').hidden && document.activeElement.id"), "kapandi-basligi");
+}
+
+TEST_F(SayfaTest, WithoutScriptsTheFormSearchesAndTheCloseControlEnds) {
+  sayfa_->komut("Emulation.setScriptExecutionDisabled", R"({"value": true})");
+  ac();
+  for (const auto& [kutu, metin] : {std::pair{"#sektor", "eczane"}, std::pair{"#il_ilce", "Çankaya"}}) {
+    sayfa_->tikla(sayfa_->ilkini_bul(kutu));
+    sayfa_->komut("Input.insertText", json({{"text", metin}}).dump());
+  }
+  sayfa_->tikla(sayfa_->ilkini_bul("button.ara"));
+  ASSERT_TRUE(bekle([&] { return arama_sayisi() == 1; }));
+  EXPECT_EQ(son_arama(), (std::pair<std::string, std::string>{"eczane", "Çankaya"}));
+  ASSERT_TRUE(bekle([&] { return sayfa_->hepsini_bul("tr.kayit").size() == 3; }));
+  EXPECT_EQ(sayfa_->hepsini_bul("#oneriler li").size(), 3u);
+
+  sayfa_->tikla(sayfa_->ilkini_bul("button.kapat"));
+  EXPECT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
+}
+
+}  // namespace
+
+// The lead book: kept in the browser profile's IndexedDB for the page's
+// origin, so a tab, a reload and a second tab of one browser share it.
+class DefterTest : public SayfaTest {
+ protected:
+  void defter_hazir(tarayici::sayfa* s = nullptr) {
+    ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)", s), true);
+  }
+
+  // What the database holds, read past the page: [key, value] pairs.
+  json kayitlar(tarayici::sayfa* s = nullptr) {
+    return js(
+        "new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
+        "  r.onerror = () => red(r.error); r.onsuccess = () => {"
+        "    const tx = r.result.transaction('adaylar'), d = tx.objectStore('adaylar');"
+        "    const k = d.getAllKeys(), v = d.getAll();"
+        "    tx.oncomplete = () => { r.result.close(); tamam(k.result.map((x, i) => [x, v.result[i]])); }; "
+        "}; })",
+        s);
+  }
+
+  json defter_satirlari(tarayici::sayfa* s = nullptr) {
+    return js(
+        "[...document.querySelectorAll('#defter-satirlari tr')].map(tr => ({"
+        "  ad: tr.querySelector('.ad').textContent, durum: tr.querySelector('select').value,"
+        "  not: tr.querySelector('textarea').value, tel: tr.querySelector('td.telefon').textContent,"
+        "  kaydedilmedi: tr.classList.contains('kaydedilmemis') }))",
+        s);
+  }
+
+  json isaretler() {
+    return js(
+        "[...document.querySelectorAll('#sonuc-tablosu tr.kayit td.eylem')].map(td =>"
+        "  td.querySelector('.isaret').hidden ? (td.querySelector('button').hidden ? '?' : 'ekle')"
+        "                                      : td.querySelector('.isaret').textContent)");
+  }
+
+  // Sets a lead's status as the rep does: picks it in the row's list.
+  void durum_sec(const std::string& ad, const std::string& durum, tarayici::sayfa* s = nullptr) {
+    js("(() => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
+       "  tr.querySelector('.ad').textContent === " +
+           json(ad).dump() + "); const sec = tr.querySelector('select'); sec.value = " + json(durum).dump() +
+           "; sec.dispatchEvent(new Event('change')); })()",
+       s);
+  }
+
+  // Types into a lead's note as the rep does: click, then keystrokes' text.
+  void not_yaz(const std::string& ad, const std::string& metin, tarayici::sayfa* s = nullptr) {
+    tarayici::sayfa& p = s ? *s : *sayfa_;
+    const int sira = js("[...document.querySelectorAll('#defter-satirlari tr')].findIndex(tr =>"
+                        "  tr.querySelector('.ad').textContent === " +
+                            json(ad).dump() + ")",
+                        s)
+                         .get<int>();
+    ASSERT_GE(sira, 0) << ad;
+    p.tikla(p.hepsini_bul("#defter-satirlari tr textarea").at(sira));
+    p.komut("Input.insertText", json({{"text", metin}}).dump());
+  }
+
+  std::string lead_alani(const json& kayit_listesi, const std::string& ad, const std::string& alan) {
+    for (const auto& c : kayit_listesi) {
+      if (c[1].is_object() && c[1].value("firma_adi", "") == ad) return c[1].value(alan, "");
+    }
+    return "<yok>";
+  }
+
+  void dosya_sec(const fs::path& yol, tarayici::sayfa* s = nullptr) {
+    tarayici::sayfa& p = s ? *s : *sayfa_;
+    p.komut(
+        "DOM.setFileInputFiles",
+        json({{"files", {yol.string()}}, {"objectId", p.ilkini_bul("#defter-dosya").nesne_kimligi}}).dump());
+  }
+
+  // The file with that extension once Chromium has finished the download
+  // (it writes to a .crdownload file and renames it at the end); empty when
+  // none comes.
+  static fs::path indirilen(const fs::path& klasor, const std::string& uzanti) {
+    fs::path bulunan;
+    bekle([&] {
+      bool suruyor = false;
+      bulunan.clear();
+      for (const auto& d : fs::directory_iterator(klasor)) {
+        if (d.path().extension() == ".crdownload") suruyor = true;
+        if (d.path().extension() == uzanti) bulunan = d.path();
+      }
+      return !suruyor && !bulunan.empty();
+    });
+    return bulunan;
+  }
+
+  json defter_mesaji(tarayici::sayfa* s = nullptr) {
+    return js("document.getElementById('defter-mesaji').textContent", s);
+  }
+};
+
+TEST_F(DefterTest, AddOneAndAllAndTheSameBusinessFromAnotherSearchIsOneMarkedLead) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  EXPECT_EQ(isaretler(), json::array({"ekle", "ekle", "ekle"}));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Potansiyel"; }));
+  json k = kayitlar();
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(k[0][0], "yer:/maps/place/Kuaför Ali/@40.99,29.02,17z");
+  const json& aday = k[0][1];
+  EXPECT_EQ(aday["firma_adi"], "Kuaför Ali");
+  EXPECT_EQ(aday["telefon"], "0532 123 45 67");
+  EXPECT_EQ(aday["puan"], "-");
+  EXPECT_EQ(aday["mail"], "-");
+  EXPECT_EQ(aday["durum"], "Potansiyel");
+  EXPECT_EQ(aday["link"], firmalar_[0].link);
+  EXPECT_EQ(aday["sektor"], "kuaför");
+  EXPECT_EQ(aday["il_ilce"], "Kadıköy");
+  EXPECT_EQ(aday["not"], "");
+  EXPECT_EQ(aday["eklenme"], aday["degisim"]);
+
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 3; }));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  EXPECT_EQ(js("document.getElementById('sonuc-mesaji').textContent"),
+            "2 aday deftere eklendi, 1 aday zaten defterdeydi.");
+  EXPECT_EQ(js("document.getElementById('tumunu-ekle').disabled"), true);
+  EXPECT_EQ(kayitlar()[0][0],
+            "ad:salon ışık|");  // keys in order: "ad:" before "yer:"  // no map page: name and telephone
+  durum_sec("Kuaför Ali", "Arandı");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "durum") == "Arandı"; }));
+
+  // The next search finds Kuaför Ali again under another query and data
+  // part, and Salon Işık again without a link.
+  firmalar_ = {
+      {"Kuaför Ali", "-", "0532 123 45 67", "-", "Potansiyel",
+       "https://www.google.com/maps/place/Kuaf%C3%B6r+Ali/@40.99,29.02,17z/data=!3m9!4b1?hl=tr&entry=x"},
+      {"Yeni Salon", "-", "0533 000 00 01", "-", "Potansiyel",
+       "https://www.google.com/maps/place/Yeni+Salon/@1,2,17z"},
+      {"SALON IŞIK", "-", "-", "-", "Potansiyel", "-"},
+  };
+  ara("kuaför salonu", "Moda");
+  defter_hazir();
+  EXPECT_EQ(isaretler(), json::array({"Defterde: Arandı", "ekle", "Defterde: Potansiyel"}));
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 4; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Arandı");
+  EXPECT_EQ(lead_alani(kayitlar(), "Yeni Salon", "sektor"), "kuaför salonu");
+  // The newest change first; the book's links work as the results' do.
+  json satirlar = defter_satirlari();
+  EXPECT_EQ(satirlar[0]["ad"], "Yeni Salon");
+  EXPECT_EQ(satirlar[1]["ad"], "Kuaför Ali");
+  EXPECT_EQ(js("[...document.querySelectorAll('#defter-satirlari tr')][1].querySelector('a.whatsapp').href"),
+            "https://wa.me/905321234567");
+
+  // Removing asks first; the driver's "no" keeps the lead.
+  auto sil = [&] { sayfa_->tikla(sayfa_->hepsini_bul("#defter-satirlari tr button.tehlike").at(1)); };
+  sil();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(kayitlar().size(), 4u);
+  js("window.confirm = () => true");
+  sil();
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 3; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "<yok>");
+  EXPECT_EQ(defter_satirlari().size(), 3u);
+  EXPECT_EQ(isaretler()[0], "ekle");
+}
+
+TEST_F(DefterTest, StatusAndNoteSurviveAReloadAndAnotherTabAndTabsKeepEachOthersChanges) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  const std::string eklenme = lead_alani(kayitlar(), "Berber Mehmet", "eklenme");
+  durum_sec("Berber Mehmet", "İlgileniyor");
+  not_yaz("Berber Mehmet", "Salı 10'da tekrar ara");  // saved as typed, after a pause
+  ASSERT_TRUE(
+      bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "not") == "Salı 10'da tekrar ara"; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Berber Mehmet", "durum"), "İlgileniyor");
+  EXPECT_GT(lead_alani(kayitlar(), "Berber Mehmet", "degisim"), eklenme);
+
+  belgeyi_isaretle();
+  js("location.reload()");
+  ASSERT_TRUE(yeni_belgeyi_bekle());
+  defter_hazir();
+  json satirlar = defter_satirlari();
+  ASSERT_EQ(satirlar.size(), 3u);
+  EXPECT_EQ(satirlar[0]["ad"], "Berber Mehmet");
+  EXPECT_EQ(satirlar[0]["durum"], "İlgileniyor");
+  EXPECT_EQ(satirlar[0]["not"], "Salı 10'da tekrar ara");
+
+  // The driver gives every launch a fresh profile, so the nearest it comes
+  // to a restart is closing the only tab and opening a new one: the book
+  // has no page left open in between.
+  sayfa_->komut("Page.close");
+  sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
+  ac();
+  defter_hazir();
+  EXPECT_EQ(defter_satirlari(), satirlar);
+
+  // A second tab of the same browser profile: the same book, and each tab
+  // sees the other's changes as they are made.
+  tarayici::sayfa ikinci = surucu_.yeni_sayfa();
+  ac(&ikinci);
+  defter_hazir(&ikinci);
+  EXPECT_EQ(defter_satirlari(&ikinci), satirlar);
+
+  // One tab types a note while the other changes the status of the same lead.
+  not_yaz("Kuaför Ali", "Fiyat istedi");
+  durum_sec("Kuaför Ali", "Teklif verildi", &ikinci);
+  ASSERT_TRUE(bekle([&] {
+    json k = kayitlar();
+    return lead_alani(k, "Kuaför Ali", "not") == "Fiyat istedi" &&
+           lead_alani(k, "Kuaför Ali", "durum") == "Teklif verildi";
+  }));
+  auto satir = [&](tarayici::sayfa* s) {
+    for (const auto& r : defter_satirlari(s))
+      if (r["ad"] == "Kuaför Ali") return r;
+    return json();
+  };
+  EXPECT_TRUE(bekle([&] { return satir(nullptr)["durum"] == "Teklif verildi"; }));
+  EXPECT_TRUE(bekle([&] { return satir(&ikinci)["not"] == "Fiyat istedi"; }));
+  EXPECT_EQ(satir(nullptr)["not"], "Fiyat istedi");
+}
+
+TEST_F(DefterTest, FiltersByStatusAndByTextFoldedTheTurkishWay) {
+  firmalar_ = {
+      {"İSTANBUL Kuaför", "-", "0532 111 22 33", "-", "Potansiyel", "https://maps.test/maps/place/A/@1,1,1z"},
+      {"Işık Berber", "-", "0216 444 55 66", "-", "Potansiyel", "https://maps.test/maps/place/B/@1,1,1z"},
+      {"Çağla Salon", "-", "-", "-", "Potansiyel", "https://maps.test/maps/place/C/@1,1,1z"},
+  };
+  ac();
+  ara("kuaför", "Üsküdar");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  durum_sec("Işık Berber", "Arandı");
+  durum_sec("Çağla Salon", "Arandı");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Çağla Salon", "durum") == "Arandı"; }));
+  not_yaz("İSTANBUL Kuaför", "Şubede İlker Bey");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "İSTANBUL Kuaför", "not") == "Şubede İlker Bey"; }));
+
+  EXPECT_EQ(js("[...document.querySelectorAll('#defter-sayilari li')].map(li => li.textContent)"),
+            json::array({"Potansiyel: 1", "Arandı: 2", "İlgileniyor: 0", "Teklif verildi: 0", "Müşteri: 0",
+                         "Olumsuz: 0"}));
+  auto suz = [&](const std::string& metin, const std::string& durum) {
+    js("(() => { const a = document.getElementById('defter-ara'), d = "
+       "document.getElementById('defter-durum');"
+       "  d.value = " +
+       json(durum).dump() + "; d.dispatchEvent(new Event('change')); a.value = " + json(metin).dump() +
+       "; a.dispatchEvent(new Event('input')); })()");
+    std::vector<std::string> adlar;
+    for (const auto& r : defter_satirlari()) adlar.push_back(r["ad"]);
+    std::sort(adlar.begin(), adlar.end());
+    return adlar;
+  };
+  using v = std::vector<std::string>;
+  EXPECT_EQ(suz("istanbul", ""), v{"İSTANBUL Kuaför"});
+  EXPECT_EQ(suz("ıstanbul", ""), v{});  // I is ı and İ is i, never the other way round
+  EXPECT_EQ(suz("IŞIK", ""), v{"Işık Berber"});
+  EXPECT_EQ(suz("işik", ""), v{});
+  EXPECT_EQ(suz("ÇAĞLA", ""), v{"Çağla Salon"});
+  EXPECT_EQ(suz("ilker", ""), v{"İSTANBUL Kuaför"});  // the note
+  EXPECT_EQ(suz("02164445", ""), v{"Işık Berber"});   // the telephone without its spaces
+  EXPECT_EQ(suz("üsküdar", ""), (v{"Işık Berber", "Çağla Salon", "İSTANBUL Kuaför"}));  // the place
+  EXPECT_EQ(suz("", "Arandı"), (v{"Işık Berber", "Çağla Salon"}));
+  EXPECT_EQ(suz("salon", "Arandı"), v{"Çağla Salon"});
+  EXPECT_EQ(suz("salon", "Potansiyel"), v{});
+  EXPECT_EQ(suz("", ""), (v{"Işık Berber", "Çağla Salon", "İSTANBUL Kuaför"}));
+}
+
+TEST_F(DefterTest, ExportThenImportIntoAnEmptyProfileGivesTheSameBook) {
+  firmalar_.push_back(
+      {"=HYPERLINK(\"http://kotu\";\"tıkla\")", "-", "+90 532 999 88 77", "-", "Potansiyel", "-"});
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 4; }));
+  durum_sec("Kuaför Ali", "Müşteri");
+  not_yaz("Berber Mehmet", "\"Usta\"; -kapalı\nPazartesi");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "not").size() > 10; }));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "durum") == "Müşteri"; }));
+  const json once = kayitlar();
+
+  test_destek::gecici_klasor indirilenler{"dorvek_defter_indir_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#defter-csv"));
+  const fs::path csv = indirilen(indirilenler.yol(), ".csv");
+  ASSERT_FALSE(csv.empty());
+  std::ifstream okunan(csv, std::ios::binary);
+  const std::string icerik((std::istreambuf_iterator<char>(okunan)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(icerik, StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
+                                 "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
+                                 "\"Son Değişiklik\"\r\n"));
+  EXPECT_THAT(icerik, HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\""));
+  EXPECT_THAT(icerik, HasSubstr("\"\"\"Usta\"\"; -kapalı\nPazartesi\""));
+  const std::string yedek = js("window.dorvek.defter.json()").get<std::string>();
+  const fs::path yedek_dosyasi = indirilenler.yol() / "yedek.json";
+  std::ofstream(yedek_dosyasi, std::ios::binary) << yedek;
+
+  // A browser with an empty profile.
+  surucu_.kapat();
+  surucu_.baslat(test_destek::chromium_yolu());
+  sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
+  ac();
+  defter_hazir();
+  ASSERT_EQ(kayitlar().size(), 0u);
+  dosya_sec(csv);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji() != "İçe aktarılıyor…" && defter_mesaji() != ""; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 4 eklendi, 0 güncellendi, 0 atlandı.");
+  EXPECT_EQ(kayitlar(), once);
+  ASSERT_EQ(defter_satirlari().size(), 4u);
+
+  // Again: nothing is newer. A backup with one lead changed later wins for
+  // that lead only.
+  dosya_sec(yedek_dosyasi);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 4 atlandı.");
+  json veri = json::parse(yedek);
+  for (auto& a : veri["adaylar"]) {
+    if (a["firma_adi"] == "Kuaför Ali") {
+      a["not"] = "Sözleşme imzalandı";
+      a["degisim"] = "2099-01-01T00:00:00.000Z";
+    }
+  }
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(veri.dump()).dump() + ")"),
+            "İçe aktarma bitti: 0 eklendi, 1 güncellendi, 3 atlandı.");
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "not"), "Sözleşme imzalandı");
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Müşteri");
+}
+
+TEST_F(DefterTest, AnImportedFileIsOnlyText) {
+  ac();
+  defter_hazir();
+  const std::string kotu = "<img src=x onerror=window.__calisti=1>";
+  const std::string csv = "\xEF\xBB\xBF\"Firma Adı\";\"Telefon\";\"Not\";\"Durum\"\r\n\"" + kotu +
+                          "\";\"0532 000 00 00\";\"=HYPERLINK(\"\"http://kotu\"\")\";\"<b>Arandı</b>\"\r\n";
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(csv).dump() + ")"),
+            "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 0 atlandı.");
+  const json yedek = {{"adaylar",
+                       {{{"firma_adi", "Nesneli"},
+                         {"not", {{"toString", "alert(1)"}}},
+                         {"telefon", 5321234567},
+                         {"durum", "Müşteri"},
+                         {"link", "javascript:alert(1)"}},
+                        {{"not", "adı yok"}}}}};
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(yedek.dump()).dump() + ")"),
+            "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 1 atlandı.");
+  json s = js(
+      "({ resim: document.images.length, calisti: window.__calisti === 1, kalin: document.querySelectorAll("
+      "   '#defter b').length, baglanti: [...document.querySelectorAll('#defter-satirlari td.harita "
+      "a')].length })");
+  EXPECT_EQ(s["resim"], 0);
+  EXPECT_EQ(s["calisti"], false);
+  EXPECT_EQ(s["kalin"], 0);
+  EXPECT_EQ(s["baglanti"], 0);
+  json k = kayitlar();
+  EXPECT_EQ(lead_alani(k, kotu, "not"), "=HYPERLINK(\"http://kotu\")");
+  EXPECT_EQ(lead_alani(k, kotu, "durum"), "<b>Arandı</b>");
+  EXPECT_EQ(lead_alani(k, "Nesneli", "not"), "");
+  EXPECT_EQ(lead_alani(k, "Nesneli", "telefon"), "5321234567");
+  json satirlar = defter_satirlari();
+  ASSERT_EQ(satirlar.size(), 2u);
+  EXPECT_TRUE(satirlar[0]["ad"] == kotu || satirlar[1]["ad"] == kotu);
+  EXPECT_THAT(js("window.dorvek.defter.csv()").get<std::string>(), HasSubstr("\"'=HYPERLINK("));
+}
+
+TEST_F(DefterTest, AnUnreadableRecordIsKeptAndShown) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  // Values as an older or broken page could have left them, one of them
+  // under Kuaför Ali's key.
+  js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+     "  const tx = r.result.transaction('adaylar', 'readwrite'), d = tx.objectStore('adaylar');"
+     "  d.put({ ad: 'eski biçim', tel: 5 }, 'yer:/maps/place/Kuaför Ali/@40.99,29.02,17z');"
+     "  d.put(42, 'garip'); tx.oncomplete = () => { r.result.close(); tamam(true); };"
+     "  tx.onabort = () => red(tx.error); }; })");
+  const json once = kayitlar();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  EXPECT_EQ(js("document.getElementById('bozuk-kayitlar').hidden"), false);
+  EXPECT_EQ(js("[...document.querySelectorAll('#bozuk-listesi li')].map(li => li.textContent)"),
+            json::array(
+                {"garip42", "yer:/maps/place/Kuaför Ali/@40.99,29.02,17z{\"ad\":\"eski biçim\",\"tel\":5}"}));
+  EXPECT_EQ(isaretler()[0], "Defterde: okunamayan kayıt");
+
+  // Adding everything and importing over it leaves the unreadable value as it was.
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 4; }));
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" +
+               json(json({{"adaylar",
+                           {{{"firma_adi", "Kuaför Ali"},
+                             {"link", firmalar_[0].link},
+                             {"degisim", "2099-01-01T00:00:00.000Z"}}}}})
+                        .dump())
+                   .dump() +
+               ")"),
+            "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 1 atlandı.");
+  json k = kayitlar();
+  for (const auto& c : once) EXPECT_THAT(k, testing::Contains(c));
+  EXPECT_THAT(js("window.dorvek.defter.json()").get<std::string>(), HasSubstr("\"deger\": 42"));
+}
+
+TEST_F(DefterTest, AWriteTheStorageRefusesIsNeverShownAsSaved) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 1; }));
+
+  // From now on the storage refuses every write, as a full disk would.
+  js("IDBObjectStore.prototype.put = function () { throw new DOMException('Kota doldu', "
+     "'QuotaExceededError'); }");
+  durum_sec("Kuaför Ali", "Olumsuz");
+  ASSERT_TRUE(bekle([&] { return defter_satirlari()[0]["kaydedilmedi"] == true; }));
+  json satir = defter_satirlari()[0];
+  EXPECT_EQ(satir["durum"], "Olumsuz");  // the rep's choice stays on screen, marked
+  EXPECT_THAT(js("document.getElementById('defter-hatasi').textContent").get<std::string>(),
+              HasSubstr("Değişiklik kaydedilmedi: Tarayıcının depolama alanı dolu."));
+  EXPECT_EQ(js("document.querySelector('#defter-satirlari tr .kayit-durumu').textContent"), "Kaydedilmedi");
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Potansiyel");
+
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(1));
+  ASSERT_TRUE(bekle([&] {
+    return js("document.getElementById('sonuc-mesaji').textContent").get<std::string>().find("eklenemedi") !=
+           std::string::npos;
+  }));
+  EXPECT_EQ(isaretler(), json::array({"Defterde: Olumsuz", "ekle", "ekle"}));
+  EXPECT_EQ(
+      js("document.querySelectorAll('#sonuc-tablosu tr.kayit')[1].querySelector('.kaydedilmedi').hidden"),
+      false);
+  EXPECT_EQ(kayitlar().size(), 1u);
+
+  // A browser that gives the page no database at all (a private window).
+  tarayici::sayfa ikinci = surucu_.yeni_sayfa();
+  ikinci.komut("Page.addScriptToEvaluateOnNewDocument",
+               json({{"source",
+                      "Object.defineProperty(window, 'indexedDB', { get() { return { open() {"
+                      "  throw new DOMException('Depolama yok', 'SecurityError'); } }; } });"}})
+                   .dump());
+  ac(&ikinci);
+  defter_hazir(&ikinci);
+  EXPECT_THAT(js("document.getElementById('defter-hatasi').textContent", &ikinci).get<std::string>(),
+              HasSubstr("Defter açılamadı"));
+  EXPECT_EQ(
+      js("window.dorvek.defter.iceAktar('\"Firma Adı\"\\r\\n\"X\"\\r\\n').then(() => 'oldu', e => e.name)",
+         &ikinci),
+      "SecurityError");
+}
+
+// The page under the strictest policy it is meant to meet: its one inline
+// script and one inline style allowed by their hashes, requests only to its
+// own origin, nothing else. A further inline script that the policy must
+// refuse shows that it is in force.
+class KatiPolitikaTest : public DefterTest {
+ protected:
+  void SetUp() override {
+    sablon_klasoru_ = kopya_.yol();
+    std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html", std::ios::binary);
+    sablon_.assign(std::istreambuf_iterator<char>(kaynak), std::istreambuf_iterator<char>());
+    std::ofstream(kopya_.yol() / "index.html", std::ios::binary) << sablon_;
+    DefterTest::SetUp();
+  }
+
+  void politikayi_koy(const std::string& politika) {
+    std::string s = sablon_;
+    const std::string charset = "<meta charset=\"utf-8\">";
+    s.replace(s.find(charset), charset.size(),
+              charset + "<meta http-equiv=\"Content-Security-Policy\" content=\"" + politika + "\">");
+    const std::string govde = "<body>";
+    s.replace(s.find(govde), govde.size(), govde + "<script>window.__yabanci = 1</script>");
+    std::ofstream(kopya_.yol() / "index.html", std::ios::binary) << s;
+  }
+
+  test_destek::gecici_klasor kopya_{"dorvek_sayfa_politika_"};
+  std::string sablon_;
+};
+
+TEST_F(KatiPolitikaTest, EverythingWorksWithOnlyItsOwnScriptStyleAndOrigin) {
+  ac();
+  const json ozetler =
+      js("Promise.all(['script', 'style'].map(async e => { const m = document.querySelector(e).textContent;"
+         "  const o = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(m));"
+         "  return btoa(String.fromCharCode(...new Uint8Array(o))); }))");
+  politikayi_koy("default-src 'none'; script-src 'sha256-" + ozetler[0].get<std::string>() +
+                 "'; style-src 'sha256-" + ozetler[1].get<std::string>() +
+                 "'; connect-src 'self'; form-action 'self'; base-uri 'none'");
+  sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
+                json({{"source",
+                       "window.__ihlaller = []; document.addEventListener('securitypolicyviolation', e =>"
+                       "  window.__ihlaller.push(e.effectiveDirective + ' ' + e.blockedURI))"}})
+                    .dump());
+  const char* const IHLALLER = "window.__ihlaller";
+  const json yalniz_yabanci = json::array({"script-src-elem inline"});
+
+  ac();
+  EXPECT_EQ(js("window.__yabanci === undefined && typeof window.dorvek"), "object");
+  EXPECT_EQ(js("getComputedStyle(document.querySelector('header.ust')).backgroundColor"), "rgb(29, 78, 137)");
+  EXPECT_EQ(js(IHLALLER), yalniz_yabanci);
+
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  EXPECT_EQ(js("document.querySelectorAll('#sonuc-tablosu a.whatsapp').length"), 1);
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  durum_sec("Kuaför Ali", "Arandı");
+  not_yaz("Kuaför Ali", "Politika altında not");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "not") == "Politika altında not"; }));
+
+  test_destek::gecici_klasor indirilenler{"dorvek_politika_indir_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#csv-indir"));
+  sayfa_->tikla(sayfa_->ilkini_bul("#defter-yedek"));
+  EXPECT_FALSE(indirilen(indirilenler.yol(), ".csv").empty());
+  const fs::path yedek = indirilen(indirilenler.yol(), ".json");
+  ASSERT_FALSE(yedek.empty());
+  dosya_sec(yedek);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 3 atlandı.");
+
+  js("window.confirm = () => true");
+  sayfa_->tikla(sayfa_->ilkini_bul("button.kapat"));
+  ASSERT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
+  ASSERT_TRUE(bekle([&] { return js("document.getElementById('kapandi').hidden") == false; }));
+  EXPECT_EQ(js(IHLALLER), yalniz_yabanci);
+}

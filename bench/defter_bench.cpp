@@ -1,0 +1,149 @@
+// The lead book with 5,000 leads in real headless Chromium: the in-process
+// page, a book filled straight into its database, then the time to open it
+// (from the start of the page load until the book is on screen), to filter
+// on one keystroke (until the page has laid out the new list, and until
+// the next frame), to export it, and to import its own export again.
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/app.hpp"
+#include "platform/surec.hpp"
+#include "scraper/scraper.hpp"
+#include "tarayici/tarayici.hpp"
+#include "test_destek/chromium.hpp"
+#include "test_destek/yerel_sunucu.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int ADAY_SAYISI = 5000;
+
+// Fills the page's book in one transaction with leads shaped as the page
+// stores them.
+const char* const DOLDUR = R"js(
+new Promise((tamam, red) => {
+  const durumlar = ['Potansiyel', 'Arandı', 'İlgileniyor', 'Teklif verildi', 'Müşteri', 'Olumsuz'];
+  const sektorler = ['kuaför', 'kebap', 'eczane', 'oto sanayi', 'kafe', 'market'];
+  const yerler = ['Kadıköy', 'Üsküdar', 'Çankaya', 'Bornova', 'İzmit', 'Şişli'];
+  const r = indexedDB.open('dorvek-defter');
+  r.onerror = () => red(r.error);
+  r.onsuccess = () => {
+    const tx = r.result.transaction('adaylar', 'readwrite'), d = tx.objectStore('adaylar');
+    const t0 = Date.parse('2026-01-01T00:00:00.000Z');
+    for (let i = 0; i < ADET; i++) {
+      const ad = 'İşletme ' + i + ' ' + sektorler[i % 6];
+      const z = new Date(t0 + i * 60000).toISOString();
+      d.put({ sema: 1, firma_adi: ad, puan: '-', telefon: '0532 ' + String(1000000 + i).slice(1), mail: '-',
+              durum: durumlar[i % 6], link: 'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z',
+              sektor: sektorler[i % 6], il_ilce: yerler[(i * 7) % 6], not: i % 3 ? '' : 'Not ' + i + ': geri ara',
+              eklenme: z, degisim: z }, 'yer:/maps/place/Isletme ' + i + '/@41,29,17z');
+    }
+    tx.oncomplete = () => { r.result.close(); tamam(ADET); };
+    tx.onabort = () => red(tx.error);
+  };
+}))js";
+
+// One keystroke into the filter box: the time until the list is laid out,
+// and until the frame after it.
+const char* const SUZ = R"js(
+new Promise(tamam => {
+  const a = document.getElementById('defter-ara');
+  const t0 = performance.now();
+  a.value = METIN;
+  a.dispatchEvent(new Event('input'));
+  void document.body.offsetHeight;
+  const t1 = performance.now();
+  requestAnimationFrame(() => setTimeout(() => tamam([t1 - t0, performance.now() - t0,
+      document.querySelectorAll('#defter-satirlari tr').length]), 0));
+}))js";
+
+std::string degistir(std::string s, const std::string& eski, const std::string& yeni) {
+  return s.replace(s.find(eski), eski.size(), yeni);
+}
+
+void bekle(tarayici::sayfa& sayfa, const std::string& kosul) {
+  const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < son) {
+    try {
+      if (sayfa.degerlendir(kosul) == "true") return;
+    } catch (const std::exception&) {
+      // the document is being replaced
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error("Sayfa beklenen duruma gelmedi: " + kosul);
+}
+
+}  // namespace
+
+int main() {
+  httplib::Server sunucu;
+  test_destek::yerel_sunucu yerel(sunucu);
+  const int port = yerel.bagla();
+  app::uygulama_ayarlari ayarlar;
+  ayarlar.sablon_klasoru = DORVEK_SABLONLAR;
+  ayarlar.port = port;
+  ayarlar.google_maps_bot = [](const std::string&, const std::string&) {
+    return std::vector<scraper::firma_kaydi>{};
+  };
+  ayarlar.programi_kapat = [] {};
+  app::rotalari_kur(sunucu, ayarlar);
+  yerel.baslat();
+
+  int sonuc = 0;
+  try {
+    tarayici::surucu surucu;
+    surucu.baslat(test_destek::chromium_yolu());
+    tarayici::sayfa sayfa = surucu.yeni_sayfa();
+    const std::string adres = "http://127.0.0.1:" + std::to_string(port) + "/";
+    sayfa.git(adres, std::chrono::seconds(20));
+    sayfa.degerlendir("window.dorvek.defter.hazir()");
+    sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) + "; " + DOLDUR);
+
+    double acilis_toplam = 0;
+    const int ACILIS_TEKRARI = 5;
+    for (int i = 0; i < ACILIS_TEKRARI; ++i) {
+      sayfa.git(adres, std::chrono::seconds(20));
+      bekle(sayfa, "window.dorvek.defter.acilisSuresi() !== null");
+      acilis_toplam += json::parse(sayfa.degerlendir("window.dorvek.defter.acilisSuresi()")).get<double>();
+    }
+    std::printf("adaylar: %d\n", ADAY_SAYISI);
+    std::printf("açılış (sayfa yüklemesinin başından defter ekranda olana, %d kez ortalama): %.1f ms\n",
+                ACILIS_TEKRARI, acilis_toplam / ACILIS_TEKRARI);
+
+    // A rep typing "kuaf", then clearing it, then one digit of a telephone.
+    for (const char* metin : {"k", "ku", "kua", "kuaf", "", "0532 0012", "geri ara"}) {
+      json s = json::parse(sayfa.degerlendir(degistir(SUZ, "METIN", json(metin).dump())));
+      std::printf("süzme \"%s\": düzene kadar %.1f ms, sonraki kareye kadar %.1f ms (%d satır ekranda)\n",
+                  metin, s[0].get<double>(), s[1].get<double>(), s[2].get<int>());
+    }
+
+    json d = json::parse(
+        sayfa.degerlendir("(() => { const t0 = performance.now(); const c = window.dorvek.defter.csv();"
+                          " const t1 = performance.now(); const j = window.dorvek.defter.json();"
+                          " return [t1 - t0, c.length, performance.now() - t1, j.length]; })()"));
+    std::printf("dışa aktarma CSV: %.1f ms (%d karakter)\n", d[0].get<double>(), d[1].get<int>());
+    std::printf("dışa aktarma JSON yedeği: %.1f ms (%d karakter)\n", d[2].get<double>(), d[3].get<int>());
+
+    json ice = json::parse(
+        sayfa.degerlendir("(async () => { const c = window.dorvek.defter.csv(); const t0 = performance.now();"
+                          " const r = await window.dorvek.defter.iceAktar(c);"
+                          " return [performance.now() - t0, r]; })()"));
+    std::printf("kendi CSV'sini içe aktarma: %.1f ms (%s)\n", ice[0].get<double>(),
+                ice[1].get<std::string>().c_str());
+    surucu.kapat();
+  } catch (const std::exception& e) {
+    std::cerr << "HATA: " << e.what() << "\n";
+    sonuc = 1;
+  }
+  yerel.durdur();
+  return sonuc;
+}
