@@ -252,7 +252,7 @@ void kur() {
   const std::filesystem::path kaynak = platform::kaynak_klasoru();
   uygulama_ayarlari ayarlar;
   ayarlar.sablon_klasoru = kaynak / "templates";
-  platform::ortam_degiskeni_ayarla(tarayici::TARAYICI_KLASORU_DEGISKENI, (kaynak / "browsers").string());
+  platform::ortam_degiskeni_ayarla("DORVEK_TARAYICI_KLASORU", (kaynak / "browsers").string());
   uygulama = new httplib::Server;
   uygulama->set_socket_options(soket_ayarla);
   rotalari_kur(*uygulama, ayarlar);

@@ -31,11 +31,6 @@
 
 namespace tarayici {
 
-// The environment variable through which the program tells the driver where
-// downloadable browser builds would live (set once at start-up). Our driver
-// is always given the executable's full path and does not read it.
-inline constexpr const char* TARAYICI_KLASORU_DEGISKENI = "DORVEK_TARAYICI_KLASORU";
-
 // How long any single DevTools command may wait for its reply before the
 // operation fails (navigation has its own time-out instead).
 inline constexpr std::chrono::milliseconds KOMUT_ZAMAN_ASIMI{15000};
@@ -44,11 +39,15 @@ inline constexpr std::chrono::milliseconds KOMUT_ZAMAN_ASIMI{15000};
 // (a cold start on a slow disk is much slower than any later command).
 inline constexpr std::chrono::milliseconds BASLAMA_ZAMAN_ASIMI{30000};
 
-// After Stop asks Chromium to end (SIGTERM), how long it may take before it
-// is killed (SIGKILL).
+// How long Chromium may take to end once it has been asked to, before it is
+// ended by force.
 inline constexpr std::chrono::milliseconds KAPANMA_SURESI{3000};
 
 class surucu;
+
+namespace ic {
+struct erisim;  // the driver's own files and tests (tarayici_ic.hpp)
+}
 
 // A reference to one element of a page: the DevTools remote object id. It
 // keeps pointing at the element found (it is not looked up again), and dies
@@ -135,7 +134,7 @@ class sayfa {
 
 class surucu {
  public:
-  // Starts the driver. Launches nothing yet.
+  // Creates an idle driver: nothing is launched until baslat.
   surucu();
   // Stops the driver; never throws (see durdur).
   ~surucu();
@@ -162,24 +161,18 @@ class surucu {
   void kapat();
 
   // Stops the driver: ends a Chromium that is still running (closes its
-  // pipe and sends SIGTERM, then SIGKILL after KAPANMA_SURESI), reaps it
-  // and removes the profile directory. Idempotent; the driver can be
-  // launched again afterwards. Chromium's own single-instance directory,
+  // pipe and asks it to end, then ends it by force after KAPANMA_SURESI,
+  // 3 s), reaps it and removes the profile directory. Idempotent; the
+  // driver can be launched again afterwards. Chromium's own single-instance directory,
   // which it leaves in the temporary directory when it is made to end, goes
   // too. Throws only when the profile directory cannot be removed.
   void durdur();
 
-  // The running Chromium's process id, or -1 when none (for tests).
-  int surec_kimligi() const;
-
-  // The running Chromium's profile directory, or empty when none (for
-  // tests).
-  std::filesystem::path profil_klasoru() const;
-
  private:
   friend class sayfa;
-  struct ic;
-  std::unique_ptr<ic> ic_;
+  friend struct ic::erisim;
+  struct govde;
+  std::unique_ptr<govde> ic_;
 };
 
 }  // namespace tarayici

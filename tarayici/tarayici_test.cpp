@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/hata.hpp"
+#include "tarayici/tarayici_ic.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/kapali_port.hpp"
 #include "test_destek/surec_gozcusu.hpp"
@@ -239,7 +240,7 @@ class test_sitesi {
 // profile directory.
 void kalinti_olmamali(surucu& s, test_destek::surec_gozcusu& gozcu) {
   s.durdur();
-  EXPECT_EQ(s.surec_kimligi(), -1);
+  EXPECT_EQ(tarayici::ic::surec_kimligi(s), -1);
   EXPECT_EQ(gozcu.kalintilar(), std::vector<std::string>{});
   EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{}) << "profil ya da Chromium klasörü kaldı";
 }
@@ -529,7 +530,7 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
     EXPECT_EQ(mesaj.rfind("Tarayıcı başlatılamadı: ", 0), 0u) << mesaj;
     EXPECT_NE(mesaj.find(d.mesajda), std::string::npos) << mesaj;
     EXPECT_LT(std::chrono::steady_clock::now() - once, tarayici::BASLAMA_ZAMAN_ASIMI) << d.yol;
-    EXPECT_EQ(s.surec_kimligi(), -1);
+    EXPECT_EQ(tarayici::ic::surec_kimligi(s), -1);
     EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{});
   }
   std::filesystem::remove(calistirilamaz);
@@ -537,11 +538,11 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
 
 TEST_F(tarayici_surec, kapat_her_seyi_kaldirir_ve_yeniden_baslatilabilir) {
   sayfa eski = ac("/liste");
-  std::filesystem::path profil = s.profil_klasoru();
-  int pid = s.surec_kimligi();
+  std::filesystem::path profil = tarayici::ic::profil_klasoru(s);
+  int pid = tarayici::ic::surec_kimligi(s);
   ASSERT_TRUE(std::filesystem::is_directory(profil));
   s.kapat();
-  EXPECT_EQ(s.surec_kimligi(), -1);
+  EXPECT_EQ(tarayici::ic::surec_kimligi(s), -1);
   EXPECT_FALSE(test_destek::canli_mi(pid));
   EXPECT_FALSE(std::filesystem::exists(profil));
   EXPECT_TRUE(test_destek::cocuklar().empty());
@@ -559,7 +560,7 @@ TEST_F(tarayici_surec, oldurulen_chromium_sonraki_islemi_hemen_dusurur) {
   // The loopback server has set SIGPIPE to be ignored process-wide; a
   // program without one has the default, which ends it.
   ::signal(SIGPIPE, SIG_DFL);
-  int pid = s.surec_kimligi();
+  int pid = tarayici::ic::surec_kimligi(s);
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   // Once it is wholly gone (all its threads; WNOWAIT leaves the reaping to
   // the driver), our next command meets a pipe without a reader: that must
@@ -578,7 +579,7 @@ TEST_F(tarayici_surec, oldurulen_chromium_sonraki_islemi_hemen_dusurur) {
 
 TEST_F(tarayici_surec, donan_chromium_zaman_asimiyla_duser) {
   sayfa p = ac("/liste");
-  ASSERT_EQ(::kill(s.surec_kimligi(), SIGSTOP), 0);
+  ASSERT_EQ(::kill(tarayici::ic::surec_kimligi(s), SIGSTOP), 0);
   std::string mesaj = hata_mesaji([&] { p.adres(); });
   EXPECT_NE(mesaj.find("yanıt vermedi"), std::string::npos) << mesaj;
   // No second wait for a browser already known to hang.
@@ -608,7 +609,7 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
   test_destek::surec_gozcusu gozcu;
   sayfa p = s.yeni_sayfa();
   EXPECT_EQ(p.adres(), "about:blank");
-  std::filesystem::path fd_klasoru = "/proc/" + std::to_string(s.surec_kimligi()) + "/fd";
+  std::filesystem::path fd_klasoru = "/proc/" + std::to_string(tarayici::ic::surec_kimligi(s)) + "/fd";
   for (const auto& g : std::filesystem::directory_iterator(fd_klasoru)) {
     std::error_code ec;
     EXPECT_NE(std::filesystem::read_symlink(g.path(), ec), miras) << "Chromium devraldı: " << g.path();

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "tarayici/tarayici.hpp"
+#include "tarayici/tarayici_ic.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     tarayici::surucu s;
     s.baslat(argv[1]);
     s.yeni_sayfa();
-    std::printf("%d %s\n", s.surec_kimligi(), s.profil_klasoru().c_str());
+    std::printf("%d %s\n", tarayici::ic::surec_kimligi(s), tarayici::ic::profil_klasoru(s).c_str());
     std::fflush(stdout);
     ::_exit(0);
   } catch (const std::exception& e) {

@@ -1,0 +1,30 @@
+#pragma once
+// Internal to the driver: the profile directory of one Chromium, made fresh
+// for it under the temporary directory and removed with whatever Chromium
+// left beside it.
+
+#include <filesystem>
+
+namespace tarayici::ic {
+
+// The beginning of the name of every profile directory this program makes.
+inline constexpr const char* PROFIL_ONEKI = "dorvek-tarayici-";
+
+// A new, empty profile directory that only this user can enter. Throws
+// platform::hata when it cannot be made.
+std::filesystem::path profil_olustur();
+
+// Chromium keeps the socket that makes it the only instance on its profile
+// in a directory of its own beside the profile, in the temporary directory
+// it was given, and links it from the profile as SingletonSocket; it
+// removes it only when it ends on its own accord. This is that directory,
+// or empty when there is no link or it points anywhere but straight under
+// the profile's parent.
+std::filesystem::path tekillik_klasoru(const std::filesystem::path& profil);
+
+// Removes the profile directory and its single-instance directory; a
+// directory still being written to by Chromium's helpers is tried again for
+// a moment. Throws platform::hata when the profile cannot be removed.
+void profili_sil(const std::filesystem::path& profil);
+
+}  // namespace tarayici::ic
