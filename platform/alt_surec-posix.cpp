@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "platform/alt_surec.hpp"
@@ -93,8 +94,8 @@ std::string neden(int hata_kodu) {
 }
 
 // Runs in the child between fork and exec, so only async-signal-safe calls.
-[[noreturn]] void cocukta_calistir(const char* yol, char* const* argv, pid_t ebeveyn, int okur, int yazar,
-                                   int rapor, int en_yuksek_fd) {
+[[noreturn]] void cocukta_calistir(const char* yol, char* const* argv, char* const* envp, pid_t ebeveyn,
+                                   int okur, int yazar, int rapor, int en_yuksek_fd) {
   // Killed with the thread that forked us. The parent may already have gone
   // before the request took hold; then nobody would ever kill us.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -137,7 +138,7 @@ std::string neden(int hata_kodu) {
   }
   if (bos_aygit > 2) ::close(bos_aygit);
 
-  ::execv(yol, argv);
+  ::execve(yol, argv, envp);
   rapor_et_ve_cik(COCUK_RAPOR, 1);
 }
 
@@ -175,7 +176,8 @@ class sigpipe_engeli {
 
 }  // namespace
 
-alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar) {
+alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar,
+                     const std::filesystem::path& gecici_klasor) {
   // Everything the child needs is prepared here: after fork it may not
   // allocate.
   std::string yol = yurutulebilir.string();
@@ -186,6 +188,16 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   std::vector<char*> argv;
   for (auto& m : metinler) argv.push_back(m.data());
   argv.push_back(nullptr);
+  // Our environment, with TMPDIR replaced when a temporary folder is given.
+  std::vector<std::string> ortam_metinleri;
+  for (char** d = environ; d && *d; ++d) {
+    if (!gecici_klasor.empty() && std::string_view(*d).starts_with("TMPDIR=")) continue;
+    ortam_metinleri.emplace_back(*d);
+  }
+  if (!gecici_klasor.empty()) ortam_metinleri.push_back("TMPDIR=" + gecici_klasor.string());
+  std::vector<char*> envp;
+  for (auto& m : ortam_metinleri) envp.push_back(m.data());
+  envp.push_back(nullptr);
   long acik_sinir = ::sysconf(_SC_OPEN_MAX);
   int en_yuksek_fd = acik_sinir > 0 && acik_sinir < INT_MAX ? static_cast<int>(acik_sinir) : 65536;
 
@@ -200,7 +212,8 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
     throw hata("Program başlatılamadı: " + yol + ": " + neden(errno));
   }
   if (pid == 0) {
-    cocukta_calistir(yol.c_str(), argv.data(), ebeveyn, komut.uc[0], cevap.uc[1], rapor.uc[1], en_yuksek_fd);
+    cocukta_calistir(yol.c_str(), argv.data(), envp.data(), ebeveyn, komut.uc[0], cevap.uc[1], rapor.uc[1],
+                     en_yuksek_fd);
   }
   kimlik_ = pid;
   yazma_ucu_ = komut.birak(1);

@@ -36,9 +36,12 @@ class alt_surec {
  public:
   // Starts `yurutulebilir` with `argumanlar` after argv[0] (which is the
   // executable's path). Returns once the executable runs in the child.
-  // Throws platform::hata naming the file and the reason when it cannot be
-  // started (missing, not executable, out of resources).
-  alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar);
+  // `gecici_klasor`, when not empty, is the child's temporary folder
+  // (TMPDIR) instead of the inherited one. Throws platform::hata naming the
+  // file and the reason when it cannot be started (missing, not executable,
+  // out of resources).
+  alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar,
+            const std::filesystem::path& gecici_klasor = {});
 
   // Kills a child that is still running and reaps it; never throws.
   ~alt_surec();

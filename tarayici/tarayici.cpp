@@ -66,8 +66,11 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     // PR_SET_PDEATHSIG ties Chromium to the thread that starts it here, not
     // to the process: a search runs on a server worker thread that lives as
     // long as the process, so this is the program's lifetime.
-    g.surec = std::make_unique<platform::alt_surec>(yurutulebilir,
-                                                    ic::bayraklar(g.profil, platform::yonetici_mi()));
+    //
+    // Chromium is given the temporary folder that the profile was made in:
+    // one it inherited that is missing or no folder would end it at once.
+    g.surec = std::make_unique<platform::alt_surec>(
+        yurutulebilir, ic::bayraklar(g.profil, platform::yonetici_mi()), g.profil.parent_path());
     g.boru = std::make_unique<ic::surec_borusu>(*g.surec);
     g.bag = std::make_unique<ic::baglanti>(*g.boru, KOMUT_ZAMAN_ASIMI);
     auto son = saat::now() + BASLAMA_ZAMAN_ASIMI;

@@ -622,6 +622,42 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
   kalinti_olmamali(s, gozcu);
 }
 
+// The TMPDIR a process of ours finds in its environment at start.
+std::string ortamdaki_tmpdir(int pid) {
+  std::ifstream dosya("/proc/" + std::to_string(pid) + "/environ");
+  for (std::string satir; std::getline(dosya, satir, '\0');) {
+    if (satir.rfind("TMPDIR=", 0) == 0) return satir.substr(7);
+  }
+  return "(yok)";
+}
+
+TEST(tarayici_gecici_klasor, bozuk_tmpdir_chromiuma_gecmez) {
+  const std::string eski = std::getenv("TMPDIR");
+  std::filesystem::path dosya = std::filesystem::path(eski) / "dosya";
+  std::ofstream(dosya) << "klasör değil\n";
+  for (const std::filesystem::path& bozuk : {std::filesystem::path(eski) / "yok", dosya}) {
+    SCOPED_TRACE(bozuk);
+    ::setenv("TMPDIR", bozuk.c_str(), 1);
+    {
+      // Made after the change: its thread reads TMPDIR too.
+      test_destek::surec_gozcusu gozcu;
+      surucu s;
+      s.baslat(CHROMIUM);
+      sayfa p = s.yeni_sayfa();
+      p.git("data:text/html,<p id=x>x</p>", YUKLEME_SURESI);
+      EXPECT_EQ(p.hepsini_bul("#x").size(), 1u);
+      std::filesystem::path profil = tarayici::ic::profil_klasoru(s);
+      EXPECT_EQ(ortamdaki_tmpdir(tarayici::ic::surec_kimligi(s)), profil.parent_path().string());
+      EXPECT_NE(profil.parent_path(), bozuk);
+      s.durdur();
+      EXPECT_FALSE(std::filesystem::exists(profil));
+      EXPECT_EQ(gozcu.kalintilar(), std::vector<std::string>{});
+    }
+    ::setenv("TMPDIR", eski.c_str(), 1);
+  }
+  std::filesystem::remove(dosya);
+}
+
 TEST(tarayici_yetim, ebeveyni_hemen_bitince_chromium_da_biter) {
   std::string komut = std::string(TARAYICI_YETIM_YARDIMCISI) + " " + CHROMIUM.string();
   FILE* cikti = ::popen(komut.c_str(), "r");
