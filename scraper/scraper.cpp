@@ -221,9 +221,12 @@ std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::s
                                          const tarama_ayarlari& ayarlar) {
   const std::string sorgu = lokasyon + " " + sektor;
   const std::string arama_linki = arama_adresi(sektor, lokasyon, ayarlar.site_adresi);
-  // Starting and stopping the driver are no part of the search: their
-  // failures leave the call, and the caller reports them. Should durdur()
-  // throw, the destructor still ends Chromium.
+  // What earlier runs of the program could not remove (one ended by its
+  // close control or a signal mid-search) goes before it can pile up.
+  tarayici::artiklari_temizle();
+  // A failed launch is part of the search and caught below. Only stopping
+  // the driver can make the call throw: a profile directory that cannot be
+  // removed, which the caller reports; Chromium is ended all the same.
   tarayici::surucu surucu;
   std::vector<firma_kaydi> sonuclar;
   try {

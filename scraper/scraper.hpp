@@ -61,8 +61,11 @@ struct tarama_ayarlari {
 
 // Runs one search for `sektor` in `lokasyon` with the built-in settings and
 // returns 0 to 15 records in the order of the result page. A failure inside
-// the search prints "KRİTİK HATA: ..." and gives the empty list; only a
-// driver that cannot be started or stopped makes the call throw.
+// the search, a browser that cannot be launched included, prints "KRİTİK
+// HATA: ..." and gives the empty list; only a browser profile directory that
+// cannot be removed afterwards makes the call throw. Before it starts, what
+// earlier runs of the program left behind is swept (tarayici::
+// artiklari_temizle).
 std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon);
 
 // The same search with the given settings.

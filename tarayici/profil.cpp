@@ -7,6 +7,7 @@
 #include "platform/alt_surec.hpp"
 #include "platform/hata.hpp"
 #include "platform/yol.hpp"
+#include "tarayici/tarayici.hpp"
 
 namespace tarayici::ic {
 namespace {
@@ -17,6 +18,43 @@ constexpr int SILME_DENEMESI = 20;
 constexpr std::chrono::milliseconds SILME_ARALIGI{50};
 
 }  // namespace
+
+std::filesystem::path gecici_taban() {
+  std::error_code ec;
+  auto taban = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : taban;
+}
+
+int artiklari_temizle(const std::filesystem::path& gecici) {
+  namespace fs = std::filesystem;
+  int silinen = 0;
+  std::error_code ec;
+  const auto simdi = fs::file_time_type::clock::now();
+  // Entries come and go while the folder is read (other searches make and
+  // remove theirs); an error just ends the look.
+  for (fs::directory_iterator g(gecici, ec), son; !ec && g != son; g.increment(ec)) {
+    const fs::path profil = g->path();
+    if (!platform::yol_metni(profil.filename()).starts_with(PROFIL_ONEKI)) continue;
+    std::error_code e;
+    if (!fs::is_directory(fs::symlink_status(profil, e)) || !bizim_mi(profil)) continue;
+    const fs::path kilit_yolu = profil / "SingletonLock";
+    const fs::path kilit = fs::read_symlink(kilit_yolu, e);
+    if (!e) {
+      if (kilit_sahibi_yasiyor(platform::yol_metni(kilit))) continue;
+    } else {
+      // No lock (yet): fresh, or left by a program that ended before its
+      // Chromium took the profile.
+      if (fs::exists(fs::symlink_status(kilit_yolu, e))) continue;  // a lock of some other kind
+      const auto degisti = fs::last_write_time(profil, e);
+      if (e || simdi - degisti < 2 * BASLAMA_ZAMAN_ASIMI) continue;
+    }
+    const fs::path tekillik = tekillik_klasoru(profil);
+    if (!tekillik.empty() && bizim_mi(tekillik)) fs::remove_all(tekillik, e);
+    fs::remove_all(profil, e);
+    if (!e) ++silinen;
+  }
+  return silinen;
+}
 
 std::filesystem::path profil_olustur() { return platform::gecici_klasor_olustur(PROFIL_ONEKI); }
 

@@ -27,4 +27,26 @@ std::filesystem::path tekillik_klasoru(const std::filesystem::path& profil);
 // a moment. Throws platform::hata when the profile cannot be removed.
 void profili_sil(const std::filesystem::path& profil);
 
+// The temporary folder profiles are made in: TMPDIR when it names a
+// directory, otherwise /tmp, as platform::gecici_klasor_olustur chooses.
+std::filesystem::path gecici_taban();
+
+// Whether the Chromium named by a profile's SingletonLock ("<host>-<pid>")
+// may still run: it was started on this machine and that process lives (a
+// process of another user counts as alive). Defined per system.
+bool kilit_sahibi_yasiyor(const std::string& kilit);
+
+// Whether the directory entry belongs to the user this program runs as.
+// Defined per system.
+bool bizim_mi(const std::filesystem::path& yol);
+
+// Removes from `gecici` the profile directories made by this program (their
+// name begins with PROFIL_ONEKI, they are ours) whose Chromium is gone, each
+// with the single-instance directory its SingletonSocket points to. A
+// profile without a SingletonLock is one whose Chromium never got to take
+// it; it goes only once it has been left alone for BASLAMA_ZAMAN_ASIMI
+// twice over, since until then a launch may still be under way. Never
+// throws; returns how many profiles went.
+int artiklari_temizle(const std::filesystem::path& gecici);
+
 }  // namespace tarayici::ic

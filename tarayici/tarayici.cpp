@@ -28,6 +28,14 @@ std::filesystem::path profil_klasoru(const surucu& s) { return erisim::govde(s).
 
 }  // namespace ic
 
+void artiklari_temizle() {
+  try {
+    ic::artiklari_temizle(ic::gecici_taban());
+  } catch (const std::exception&) {
+    // What cannot be swept now is tried again by the next sweep.
+  }
+}
+
 void surucu::govde::temizle() {
   bag.reset();
   boru.reset();

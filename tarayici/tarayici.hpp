@@ -43,6 +43,15 @@ inline constexpr std::chrono::milliseconds BASLAMA_ZAMAN_ASIMI{30000};
 // ended by force.
 inline constexpr std::chrono::milliseconds KAPANMA_SURESI{3000};
 
+// Removes what drivers of this program left in the temporary folder when
+// the program ended before they could clean up (a close control that ends
+// it at once, a signal, a crash): each profile directory of ours whose
+// Chromium is gone, with Chromium's single-instance directory beside it.
+// A folder that is not ours, or whose Chromium still runs or is still
+// being started, is never touched. Never throws; takes as long as reading
+// the temporary folder.
+void artiklari_temizle();
+
 class surucu;
 
 namespace ic {

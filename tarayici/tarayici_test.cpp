@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/hata.hpp"
+#include "tarayici/profil.hpp"
 #include "tarayici/tarayici_ic.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/kapali_port.hpp"
@@ -620,6 +621,73 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
   ::close(fd);
   std::filesystem::remove(miras);
   kalinti_olmamali(s, gozcu);
+}
+
+// A folder of the temporary directory, made for the sweep to look at.
+std::filesystem::path klasor_yap(const std::string& ad) {
+  std::filesystem::path yol = std::filesystem::temp_directory_path() / ad;
+  std::filesystem::create_directory(yol);
+  return yol;
+}
+
+TEST_F(tarayici_surec, artiklar_yalniz_chromiumu_gitmis_kendi_klasorlerimizse_temizlenir) {
+  // A program of ours killed while its browser runs: its Chromium dies with
+  // it and leaves the profile and the single-instance folder.
+  int boru[2];
+  ASSERT_EQ(::pipe(boru), 0);
+  pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    ::dup2(boru[1], 1);
+    ::execl(TARAYICI_YETIM_YARDIMCISI, TARAYICI_YETIM_YARDIMCISI, CHROMIUM.c_str(), "bekle", nullptr);
+    ::_exit(127);
+  }
+  ::close(boru[1]);
+  FILE* cikti = ::fdopen(boru[0], "r");
+  int pid = -1;
+  char profil_metni[4096] = {0};
+  int okunan = std::fscanf(cikti, "%d %4095s", &pid, profil_metni);
+  std::fclose(cikti);
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  ASSERT_EQ(okunan, 2);
+  auto son = std::chrono::steady_clock::now() + 20s;
+  while (test_destek::canli_mi(pid) && std::chrono::steady_clock::now() < son)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(test_destek::canli_mi(pid));
+  const std::filesystem::path olu_profil = profil_metni;
+  ASSERT_TRUE(std::filesystem::is_directory(olu_profil));
+  ASSERT_EQ(kalan_klasorler().size(), 2u) << "the profile and Chromium's single-instance folder";
+
+  // A browser of ours that runs; folders that are not ours to sweep; one
+  // just made for a launch under way, and one left long ago before its
+  // Chromium took it.
+  sayfa p = ac("/liste");
+  const std::filesystem::path canli_profil = tarayici::ic::profil_klasoru(s);
+  const std::filesystem::path baskasi = klasor_yap("baska-dorvek-tarayici-x");
+  const std::filesystem::path yeni = klasor_yap("dorvek-tarayici-yeni");
+  const std::filesystem::path eski = klasor_yap("dorvek-tarayici-eski");
+  std::filesystem::last_write_time(eski, std::filesystem::file_time_type::clock::now() - 1h);
+  // Locks that name a live process of this machine, and a dead one.
+  char makine[256] = {0};
+  ::gethostname(makine, sizeof makine - 1);
+  const std::filesystem::path kilitli = klasor_yap("dorvek-tarayici-kilitli");
+  std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(::getpid()),
+                                  kilitli / "SingletonLock");
+  const std::filesystem::path bitmis = klasor_yap("dorvek-tarayici-bitmis");
+  std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(pid), bitmis / "SingletonLock");
+
+  tarayici::artiklari_temizle();
+
+  EXPECT_FALSE(std::filesystem::exists(olu_profil));
+  EXPECT_FALSE(std::filesystem::exists(eski));
+  EXPECT_FALSE(std::filesystem::exists(bitmis));
+  for (const auto& kalan : {canli_profil, baskasi, yeni, kilitli})
+    EXPECT_TRUE(std::filesystem::exists(kalan)) << kalan;
+  // The running browser has lost nothing.
+  EXPECT_EQ(p.hepsini_bul("a.k").size(), 12u);
+  EXPECT_TRUE(std::filesystem::exists(tarayici::ic::tekillik_klasoru(canli_profil)));
+  for (const auto& k : {baskasi, yeni, kilitli}) std::filesystem::remove_all(k);
 }
 
 // The TMPDIR a process of ours finds in its environment at start.
