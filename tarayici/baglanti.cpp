@@ -1,6 +1,7 @@
 #include "tarayici/baglanti.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tarayici::ic {
@@ -133,8 +134,19 @@ unsigned long long baglanti::islem_basi(const std::string& oturum) const {
 
 json baglanti::yanit_bekle(long long kimlik, const std::string& yontem, const std::string& oturum,
                            saat::time_point son) {
-  for (;;) {
-    json ileti = ileti_al(yontem, son);
+  return yanitlari_bekle({kimlik}, {yontem}, oturum, son).front();
+}
+
+std::vector<json> baglanti::yanitlari_bekle(const std::vector<long long>& kimlikler,
+                                            const std::vector<std::string>& yontemler,
+                                            const std::string& oturum, saat::time_point son) {
+  std::vector<json> sonuclar(kimlikler.size());
+  std::vector<bool> geldi(kimlikler.size(), false);
+  std::optional<komut_hatasi> ilk_ret;
+  size_t ret_sirasi = kimlikler.size();
+  for (size_t kalan = kimlikler.size(); kalan > 0;) {
+    const size_t beklenen = static_cast<size_t>(std::find(geldi.begin(), geldi.end(), false) - geldi.begin());
+    json ileti = ileti_al(yontemler[beklenen], son);
     auto id = ileti.find("id");
     if (id == ileti.end()) {
       olay_sakla(std::move(ileti));
@@ -143,14 +155,42 @@ json baglanti::yanit_bekle(long long kimlik, const std::string& yontem, const st
     }
     // The late reply of a command given up on, or of one sent without
     // waiting: nobody wants it any more.
-    if (!id->is_number_integer() || id->get<long long>() != kimlik) continue;
+    if (!id->is_number_integer()) continue;
+    auto yer = std::find(kimlikler.begin(), kimlikler.end(), id->get<long long>());
+    if (yer == kimlikler.end()) continue;
+    const size_t i = static_cast<size_t>(yer - kimlikler.begin());
+    if (geldi[i]) continue;
+    geldi[i] = true;
+    --kalan;
     if (auto h = ileti.find("error"); h != ileti.end()) {
       std::string neden = metin_alani(*h, "message");
       if (neden.empty()) neden = metne_cevir(*h);
-      throw komut_hatasi("Chromium '" + yontem + "' komutunu yerine getirmedi: " + neden);
+      if (i < ret_sirasi) {
+        ret_sirasi = i;
+        ilk_ret.emplace("Chromium '" + yontemler[i] + "' komutunu yerine getirmedi: " + neden);
+      }
+      continue;
     }
     const json& sonuc = alan(ileti, "result");
-    return sonuc.is_object() ? sonuc : json::object();
+    sonuclar[i] = sonuc.is_object() ? sonuc : json::object();
+  }
+  if (ilk_ret) throw *ilk_ret;
+  return sonuclar;
+}
+
+std::vector<json> baglanti::komutlar(const std::vector<std::pair<std::string, json>>& liste,
+                                     const std::string& oturum) {
+  auto son = saat::now() + komut_suresi_;
+  std::vector<long long> kimlikler;
+  std::vector<std::string> yontemler;
+  try {
+    for (const auto& [yontem, parametre] : liste) {
+      yontemler.push_back(yontem);
+      kimlikler.push_back(gonder(yontem, parametre, oturum, son));
+    }
+    return yanitlari_bekle(kimlikler, yontemler, oturum, son);
+  } catch (const zaman_asimi_hatasi& z) {
+    kir(std::string(z.what()) + "; tarayıcı yanıt vermiyor");
   }
 }
 

@@ -20,6 +20,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/alt_surec.hpp"
 #include "platform/hata.hpp"
@@ -86,6 +88,21 @@ class baglanti {
   // komut_hatasi when Chromium refused it, zaman_asimi_hatasi at `son`.
   json yanit_bekle(long long kimlik, const std::string& yontem, const std::string& oturum,
                    saat::time_point son);
+
+  // The replies to several commands sent to the page of `oturum` one after
+  // another, in whatever order they come, returned in the order sent.
+  // Throws as yanit_bekle does; when several were refused, the first one's
+  // refusal.
+  std::vector<json> yanitlari_bekle(const std::vector<long long>& kimlikler,
+                                    const std::vector<std::string>& yontemler, const std::string& oturum,
+                                    saat::time_point son);
+
+  // Several commands sent at once, without waiting for one reply before
+  // the next command, and their replies, within the command time: for
+  // commands that must follow each other anyway. A Chromium that lets the
+  // time pass is taken as hung.
+  std::vector<json> komutlar(const std::vector<std::pair<std::string, json>>& liste,
+                             const std::string& oturum = "");
 
   // One command and its reply within the command time. A Chromium that
   // lets that pass is taken as hung: the connection is broken.

@@ -92,6 +92,28 @@ TEST(tarayici_baglanti, reddedilen_komut_baglantiyi_bozmaz) {
   EXPECT_EQ(b.komut("DOM.uc"), (json{{"tamam", 1}}));
 }
 
+TEST(tarayici_baglanti, birlikte_gonderilen_komutlarin_yanitlari_sirasiz_gelebilir) {
+  sahte_boru boru;
+  baglanti b(boru, SURE);
+  // All three are written before any reply is read.
+  boru.gelecek.push_back(cerceve(yanit(3, {{"n", 3}})) + cerceve(olay("E", "S")) +
+                         cerceve(yanit(1, {{"n", 1}})));
+  boru.gelecek.push_back(cerceve(yanit(2, {{"n", 2}})));
+  std::vector<json> y =
+      b.komutlar({{"A", json::object()}, {"B", json::object()}, {"C", json::object()}}, "S");
+  EXPECT_EQ(y, (std::vector<json>{{{"n", 1}}, {{"n", 2}}, {{"n", 3}}}));
+  EXPECT_EQ(boru.giden.size(), 3u);
+  EXPECT_EQ(b.saklanan_olay(), 1u);
+  // Of two refusals the first one sent is reported, once both are in.
+  boru.gelecek.push_back(cerceve({{"id", 6}, {"error", {{"message", "üç"}}}}) + cerceve(yanit(5)) +
+                         cerceve({{"id", 4}, {"error", {{"message", "bir"}}}}) + cerceve(yanit(7)));
+  EXPECT_EQ(hata_mesaji([&] {
+              b.komutlar({{"D", {}}, {"E", {}}, {"F", {}}});
+            }),
+            "Chromium 'D' komutunu yerine getirmedi: bir");
+  EXPECT_EQ(b.komut("G"), json::object()) << "the connection goes on";
+}
+
 TEST(tarayici_baglanti, bozulan_baglanti_sonraki_her_cagriyi_hemen_dusurur) {
   struct durum {
     const char* ad;

@@ -23,7 +23,9 @@ constexpr int BELGE_DEGISIMI_DENEMESI = 3;
 // Brings the element into view and finds the point a user would click: the
 // centre of its first box, clipped to the window, provided the element
 // itself (or something inside it) is what is shown there.
-constexpr const char* TIKLAMA_NOKTASI = R"js(function() {
+// Given an attribute's name, it reads that attribute first.
+constexpr const char* TIKLAMA_NOKTASI = R"js(function(ad) {
+  const deger = typeof ad === 'string' ? this.getAttribute(ad) : null;
   if (!this.isConnected) return {durum: 'kopuk'};
   const stil = getComputedStyle(this);
   if (stil.visibility === 'hidden' || stil.visibility === 'collapse') return {durum: 'gizli'};
@@ -39,7 +41,7 @@ constexpr const char* TIKLAMA_NOKTASI = R"js(function() {
   if (!isabet || !this.contains(isabet)) {
     return {durum: 'ortulu', ortu: isabet ? isabet.outerHTML.slice(0, 80) : ''};
   }
-  return {durum: 'tamam', x: x, y: y};
+  return {durum: 'tamam', x: x, y: y, deger: deger};
 })js";
 
 constexpr const char* GORUNURLUK = R"js(function() {
@@ -51,6 +53,17 @@ constexpr const char* GORUNURLUK = R"js(function() {
 })js";
 
 constexpr const char* OZNITELIK = "function(ad) { return this.getAttribute(ad); }";
+
+// Called on the first of the elements, which come as the arguments after
+// the name.
+constexpr const char* OZNITELIKLER =
+    "function(ad, ...ogeler) { return ogeler.map(o => o.getAttribute(ad)); }";
+
+// An attribute as oznitelik gives it.
+std::optional<std::string> oznitelik_degeri(const json& deger) {
+  if (!deger.is_string()) return std::nullopt;
+  return deger.get<std::string>();
+}
 
 // A JavaScript string literal holding exactly `s` (JSON strings are valid
 // JavaScript).
@@ -123,6 +136,43 @@ std::string base64_coz(const std::string& metin) {
     }
   }
   return cikti;
+}
+
+// Finds the point to click (reading the attribute named in `argumanlar`
+// first, if any), throws where a user could not click, and otherwise
+// clicks there. Returns what the page said of the element.
+json tikla_ve_bildir(ic::baglanti& bag, const std::string& oturum, const oge& o, json argumanlar) {
+  json nokta = ogede_calistir(bag, oturum, o, TIKLAMA_NOKTASI, std::move(argumanlar));
+  std::string durum = metin_alani(nokta, "durum");
+  if (durum == "kopuk") throw hata("Öğe artık sayfada değil, tıklanamadı");
+  if (durum == "gizli") throw hata("Öğe gizli (visibility: hidden), tıklanamadı");
+  if (durum == "kutusuz") throw hata("Öğenin görünen bir kutusu yok, tıklanamadı");
+  if (durum == "disarida") throw hata("Öğe görünür alana getirilemedi, tıklanamadı");
+  if (durum == "ortulu") {
+    throw hata("Öğenin üstünü başka bir öğe örtüyor, tıklanamadı: " + metin_alani(nokta, "ortu"));
+  }
+  if (durum != "tamam") throw hata("Tıklama noktası bulunamadı");
+  const json &x = alan(nokta, "x"), &y = alan(nokta, "y");
+  if (!x.is_number() || !y.is_number()) throw hata("Tıklama noktası bulunamadı");
+  // The page handles the three in the order sent; waiting for each reply
+  // before sending the next would only add the round trips.
+  bag.komutlar({{"Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}}},
+                {"Input.dispatchMouseEvent",
+                 {{"type", "mousePressed"},
+                  {"x", x},
+                  {"y", y},
+                  {"button", "left"},
+                  {"buttons", 1},
+                  {"clickCount", 1}}},
+                {"Input.dispatchMouseEvent",
+                 {{"type", "mouseReleased"},
+                  {"x", x},
+                  {"y", y},
+                  {"button", "left"},
+                  {"buttons", 0},
+                  {"clickCount", 1}}}},
+               oturum);
+  return nokta;
 }
 
 }  // namespace
@@ -226,35 +276,50 @@ oge sayfa::ilkini_bul(const std::string& css) {
 std::optional<std::string> sayfa::oznitelik(const oge& o, const std::string& ad) {
   auto& bag = sahip_->ic_->baglanti(oturum_);
   bag.islem_basladi(oturum_);
-  json deger = ogede_calistir(bag, oturum_, o, OZNITELIK, json::array({{{"value", ad}}}));
-  if (!deger.is_string()) return std::nullopt;
-  return deger.get<std::string>();
+  return oznitelik_degeri(ogede_calistir(bag, oturum_, o, OZNITELIK, json::array({{{"value", ad}}})));
 }
 
 void sayfa::tikla(const oge& o) {
   auto& bag = sahip_->ic_->baglanti(oturum_);
   bag.islem_basladi(oturum_);
-  json nokta = ogede_calistir(bag, oturum_, o, TIKLAMA_NOKTASI);
-  std::string durum = metin_alani(nokta, "durum");
-  if (durum == "kopuk") throw hata("Öğe artık sayfada değil, tıklanamadı");
-  if (durum == "gizli") throw hata("Öğe gizli (visibility: hidden), tıklanamadı");
-  if (durum == "kutusuz") throw hata("Öğenin görünen bir kutusu yok, tıklanamadı");
-  if (durum == "disarida") throw hata("Öğe görünür alana getirilemedi, tıklanamadı");
-  if (durum == "ortulu") {
-    throw hata("Öğenin üstünü başka bir öğe örtüyor, tıklanamadı: " + metin_alani(nokta, "ortu"));
-  }
-  if (durum != "tamam") throw hata("Tıklama noktası bulunamadı");
-  const json &x = alan(nokta, "x"), &y = alan(nokta, "y");
-  if (!x.is_number() || !y.is_number()) throw hata("Tıklama noktası bulunamadı");
-  bag.komut("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}}, oturum_);
-  bag.komut(
-      "Input.dispatchMouseEvent",
-      {{"type", "mousePressed"}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}},
-      oturum_);
-  bag.komut(
-      "Input.dispatchMouseEvent",
-      {{"type", "mouseReleased"}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", 0}, {"clickCount", 1}},
-      oturum_);
+  tikla_ve_bildir(bag, oturum_, o, json::array());
+}
+
+std::optional<std::string> sayfa::okuyup_tikla(const oge& o, const std::string& ad) {
+  auto& bag = sahip_->ic_->baglanti(oturum_);
+  bag.islem_basladi(oturum_);
+  return oznitelik_degeri(alan(tikla_ve_bildir(bag, oturum_, o, json::array({{{"value", ad}}})), "deger"));
+}
+
+std::vector<std::optional<std::string>> sayfa::oznitelikler(const std::vector<oge>& ogeler,
+                                                            const std::string& ad) {
+  auto& bag = sahip_->ic_->baglanti(oturum_);
+  bag.islem_basladi(oturum_);
+  std::vector<std::optional<std::string>> degerler;
+  if (ogeler.empty()) return degerler;
+  json argumanlar = json::array({{{"value", ad}}});
+  for (const oge& o : ogeler) argumanlar.push_back({{"objectId", o.nesne_kimligi}});
+  json liste = ogede_calistir(bag, oturum_, ogeler.front(), OZNITELIKLER, std::move(argumanlar));
+  if (!liste.is_array() || liste.size() != ogeler.size()) throw hata("Öğelerin öznitelikleri okunamadı");
+  for (const json& deger : liste) degerler.push_back(oznitelik_degeri(deger));
+  return degerler;
+}
+
+bakis sayfa::ilkine_bak(const std::string& css, const std::string& ad) {
+  auto& bag = sahip_->ic_->baglanti(oturum_);
+  bag.islem_basladi(oturum_);
+  const std::string ifade = "(() => { const o = document.querySelector(" + js_metni(css) +
+                            "); return {adres: location.href, bulundu: o !== null, gorunur: o !== null && (" +
+                            GORUNURLUK + ").call(o), deger: o === null ? null : o.getAttribute(" +
+                            js_metni(ad) + ")}; })()";
+  json yanit = bag.komut("Runtime.evaluate", {{"expression", ifade}, {"returnByValue", true}}, oturum_);
+  const json& deger = alan(betik_sonucu(yanit, "Seçici kullanılamadı: " + css + " (", ")"), "value");
+  bakis b;
+  b.adres = metin_alani(deger, "adres");
+  b.bulundu = alan(deger, "bulundu").is_boolean() && alan(deger, "bulundu").get<bool>();
+  b.gorunur = alan(deger, "gorunur").is_boolean() && alan(deger, "gorunur").get<bool>();
+  b.oznitelik = oznitelik_degeri(alan(deger, "deger"));
+  return b;
 }
 
 void sayfa::yuklenmeyi_bekle(std::chrono::milliseconds zaman_asimi) {

@@ -4,6 +4,9 @@
 // directory), sayfa.cpp (what a page can be asked to do).
 #include "tarayici/tarayici.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "platform/alt_surec.hpp"
 #include "platform/hata.hpp"
 #include "tarayici/baslatma.hpp"
@@ -37,6 +40,7 @@ void artiklari_temizle() {
 }
 
 void surucu::govde::temizle() {
+  ilk_sekme.clear();
   bag.reset();
   boru.reset();
   if (surec) {
@@ -82,8 +86,19 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     g.boru = std::make_unique<ic::surec_borusu>(*g.surec);
     g.bag = std::make_unique<ic::baglanti>(*g.boru, KOMUT_ZAMAN_ASIMI);
     auto son = saat::now() + BASLAMA_ZAMAN_ASIMI;
-    json surum =
-        g.bag->yanit_bekle(g.bag->gonder("Browser.getVersion", {}, "", son), "Browser.getVersion", "", son);
+    // The tab it opens at launch is asked for at once: a first page made by
+    // opening another would cost a renderer more.
+    std::vector<json> yanitlar = g.bag->yanitlari_bekle(
+        {g.bag->gonder("Browser.getVersion", {}, "", son), g.bag->gonder("Target.getTargets", {}, "", son)},
+        {"Browser.getVersion", "Target.getTargets"}, "", son);
+    const json& surum = yanitlar[0];
+    const json& hedefler = ic::alan(yanitlar[1], "targetInfos");
+    for (const json& h : hedefler.is_array() ? hedefler : json::array()) {
+      if (metin_alani(h, "type") == "page" && metin_alani(h, "url") == "about:blank") {
+        g.ilk_sekme = metin_alani(h, "targetId");
+        break;
+      }
+    }
     g.kullanici_araci = ic::normal_kullanici_araci(metin_alani(surum, "userAgent"));
     g.ipuclari = ic::istemci_ipuclari(metin_alani(surum, "product"), g.kullanici_araci);
   } catch (const hata& h) {
@@ -97,38 +112,31 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
 
 sayfa surucu::yeni_sayfa() {
   auto& bag = ic_->baglanti();
-  json hedef = bag.komut("Target.createTarget", {{"url", "about:blank"}});
-  std::string hedef_kimligi = metin_alani(hedef, "targetId");
+  std::string hedef_kimligi = std::exchange(ic_->ilk_sekme, "");
+  if (hedef_kimligi.empty()) {
+    hedef_kimligi = metin_alani(bag.komut("Target.createTarget", {{"url", "about:blank"}}), "targetId");
+  }
   json baglanti = bag.komut("Target.attachToTarget", {{"targetId", hedef_kimligi}, {"flatten", true}});
   std::string oturum = metin_alani(baglanti, "sessionId");
   if (oturum.empty()) throw hata("Chromium yeni sayfaya bağlantı vermedi");
-  bag.komut("Page.enable", {}, oturum);
   json ua = {{"userAgent", ic_->kullanici_araci},
              {"acceptLanguage", ic::KABUL_EDILEN_DILLER},
              {"userAgentMetadata", ic_->ipuclari}};
-  bag.komut("Emulation.setUserAgentOverride", ua, oturum);
+  bag.komutlar({{"Page.enable", json::object()}, {"Emulation.setUserAgentOverride", ua}}, oturum);
   return sayfa(this, oturum);
 }
 
 void surucu::kapat() {
   auto& g = *ic_;
-  if (!g.surec) {
-    g.temizle();
-    return;
-  }
-  if (!g.bag->kirik().empty()) {
+  if (g.surec && !g.bag->kirik().empty()) {
     std::string neden = g.bag->kirik();
     g.temizle();
     throw hata("Tarayıcı kapatılamadı: " + neden);
   }
-  try {
-    g.bag->komut("Browser.close");
-  } catch (const hata&) {
-    // Chromium may close the pipe before its reply is out; whether it has
-    // really gone is seen from the process below.
-  }
-  // One that does not end in time is ended by temizle: closed either way.
-  g.surec->bitmesini_bekle(saat::now() + KAPANMA_SURESI);
+  // The end of its pipe is Chromium's request to shut down, and SIGTERM
+  // after it: it is gone within a few tens of milliseconds, where
+  // Browser.close would first close each page in turn. Its profile is
+  // thrown away, so nothing it would save on the way out is lost.
   g.temizle();
 }
 

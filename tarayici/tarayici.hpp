@@ -65,6 +65,15 @@ struct oge {
   std::string nesne_kimligi;
 };
 
+// What sayfa::ilkine_bak saw of the page at one moment.
+struct bakis {
+  std::string adres;     // the address of the page's top-level document
+  bool bulundu = false;  // an element matched the selector
+  bool gorunur = false;  // that element is visible, as gorunur_mu tells
+  // Its attribute, as oznitelik gives it; nullopt when none matched.
+  std::optional<std::string> oznitelik;
+};
+
 // One tab of the browser, as a flattened DevTools session. Valid while its
 // `surucu` has the browser open.
 class sayfa {
@@ -99,6 +108,21 @@ class sayfa {
   // or another element covers that point. Returns once the page has handled
   // the click; what the click starts (a navigation) is not waited for.
   void tikla(const oge& o);
+
+  // The attribute `ad` of each element, in their order, as oznitelik gives
+  // it, read in one step. Throws when any of them cannot be reached.
+  std::vector<std::optional<std::string>> oznitelikler(const std::vector<oge>& ogeler, const std::string& ad);
+
+  // Reads the element's attribute `ad` as oznitelik does and clicks it as
+  // tikla does, in one step; returns the attribute's value from just before
+  // the click. Throws, without clicking, where tikla throws.
+  std::optional<std::string> okuyup_tikla(const oge& o, const std::string& ad);
+
+  // One look at the page right now, in one step: its address and the first
+  // element matching the CSS selector (whether there is one, whether it is
+  // visible, its attribute `ad`). Does not wait. Throws when the selector
+  // is invalid.
+  bakis ilkine_bak(const std::string& css, const std::string& ad);
 
   // Waits until a navigation of the top frame that started with or after
   // the page's previous operation (such as the click that posts a form)
@@ -162,9 +186,9 @@ class surucu {
   // Opens one new, empty tab.
   sayfa yeni_sayfa();
 
-  // Closes the browser with its pages (Browser.close), waits for the process
-  // to end, and removes its profile directory. A Chromium that has not ended
-  // within KAPANMA_SURESI is ended as durdur does. Throws when Chromium had
+  // Closes the browser with its pages as durdur does (asked to end, ended
+  // by force after KAPANMA_SURESI), waits for the process to end, and
+  // removes its profile directory. Throws when Chromium had
   // already died or hung (after cleaning up all the same) or the profile
   // directory cannot be removed. Does nothing when no browser is open.
   void kapat();

@@ -49,6 +49,8 @@ struct surucu::govde {
   std::filesystem::path profil;
   std::string kullanici_araci;
   ic::json ipuclari;  // Sec-CH-UA metadata to go with kullanici_araci
+  // The empty tab Chromium opened at its launch, until yeni_sayfa takes it.
+  std::string ilk_sekme;
 
   // The connection of the running browser; throws when none runs or it is
   // broken.

@@ -514,6 +514,48 @@ TEST_F(tarayici_sayfa, degerlendir_ekran_goruntusu_ve_komut) {
   EXPECT_THROW(p.komut("Emulation.setScriptExecutionDisabled", "[1]"), platform::hata);
 }
 
+TEST_F(tarayici_sayfa, tek_adimda_okuma_ve_tiklama) {
+  sayfa p = ac("/liste");
+  std::vector<oge> linkler = p.hepsini_bul("a.k");
+  linkler.push_back(p.ilkini_bul("#etiketli"));
+  std::vector<std::optional<std::string>> hrefler = p.oznitelikler(linkler, "href");
+  ASSERT_EQ(hrefler.size(), 13u);
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(hrefler[i], "/maps/place/" + std::to_string(i));
+  EXPECT_EQ(hrefler[12], "/x");
+  EXPECT_EQ(p.oznitelikler({p.ilkini_bul("#etiketli"), p.ilkini_bul("#bos"), p.ilkini_bul("#etiketsiz")},
+                           "aria-label"),
+            (std::vector<std::optional<std::string>>{"Kuaför · Kadıköy", "", std::nullopt}));
+  EXPECT_TRUE(p.oznitelikler({}, "href").empty());
+
+  p.git(site.adres("/gorunurluk"), YUKLEME_SURESI);
+  EXPECT_NE(hata_mesaji([&] { p.oznitelikler(linkler, "href"); }).find("Öğeye ulaşılamadı"),
+            std::string::npos);
+  struct durum {
+    const char* secici;
+    bool bulundu, gorunur;
+    std::optional<std::string> kimlik;
+  };
+  for (const durum& d : {durum{"#gorunur", true, true, "gorunur"}, durum{"#gizli", true, false, "gizli"},
+                         durum{"#bos", true, false, "bos"}, durum{"p.yok", false, false, std::nullopt}}) {
+    tarayici::bakis b = p.ilkine_bak(d.secici, "id");
+    EXPECT_EQ(b.bulundu, d.bulundu) << d.secici;
+    EXPECT_EQ(b.gorunur, d.gorunur) << d.secici;
+    EXPECT_EQ(b.oznitelik, d.kimlik) << d.secici;
+    EXPECT_EQ(b.adres, site.adres("/gorunurluk"));
+  }
+  EXPECT_NE(hata_mesaji([&] { p.ilkine_bak("a:yok", "id"); }).find("Seçici"), std::string::npos);
+
+  p.git(site.adres("/tikla"), YUKLEME_SURESI);
+  oge govde = p.ilkini_bul("body");
+  EXPECT_EQ(p.okuyup_tikla(p.ilkini_bul("#asagida"), "id"), "asagida");
+  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
+  EXPECT_EQ(p.okuyup_tikla(p.ilkini_bul("#adres"), "data-yok"), std::nullopt);
+  EXPECT_EQ(p.ilkine_bak("body", "data-tik").adres, site.adres("/maps/place/adres"));
+  EXPECT_NE(hata_mesaji([&] { p.okuyup_tikla(p.ilkini_bul("#ortulu"), "id"); }).find("örtüyor"),
+            std::string::npos);
+  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "adres:gercek");
+}
+
 using tarayici_surec = tarayici_testi;
 
 TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
