@@ -36,6 +36,17 @@ std::vector<std::string> bayraklar(const std::filesystem::path& profil, bool yon
       "--disable-background-timer-throttling",
       "--disable-renderer-backgrounding",
       "--disable-backgrounding-occluded-windows",
+      // Work a search has no use for: the experiments a development build
+      // would switch on, extensions' background pages, the watch for hung
+      // pages (ours are bounded by our own deadlines), keeping left pages
+      // alive for going back, services started for later, and the
+      // search-engine question of a first run.
+      "--disable-field-trial-config",
+      "--disable-component-extensions-with-background-pages",
+      "--disable-hang-monitor",
+      "--disable-back-forward-cache",
+      "--no-service-autorun",
+      "--disable-search-engine-choice-screen",
       std::string("--window-size=") + PENCERE_BOYUTU,
       std::string("--lang=") + DIL,
       std::string("--accept-lang=") + KABUL_EDILEN_DILLER,
