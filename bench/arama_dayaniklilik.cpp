@@ -208,7 +208,12 @@ int main(int argc, char** argv) {
   platform::satir_yaz("kalan Chromium süreci, zombi ya da klasör: " +
                       (kalanlar.empty() ? std::string("yok") : std::to_string(kalanlar.size())));
   for (const std::string& k : kalanlar) platform::satir_yaz("  " + k);
+  // What was left stays for a look.
+  if (!kalanlar.empty()) {
+    platform::satir_yaz("  (" + klasor.string() + " içinde duruyor)");
+    return 1;
+  }
   std::error_code ec;
   fs::remove_all(klasor, ec);
-  return basarisiz == 0 && kalanlar.empty() ? 0 : 1;
+  return basarisiz == 0 ? 0 : 1;
 }

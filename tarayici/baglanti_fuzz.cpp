@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
     }
     try {
       b.islem_basladi("S");
-      b.komutlar({{"Runtime.evaluate", {{"expression", "1"}}}, {"Input.dispatchMouseEvent", json::object()}}, "S");
+      b.komutlar({{"Runtime.evaluate", {{"expression", "1"}}}, {"Input.dispatchMouseEvent", json::object()}},
+                 "S");
     } catch (const platform::hata&) {
     }
     try {

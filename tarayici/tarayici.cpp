@@ -12,6 +12,7 @@
 #include "tarayici/baslatma.hpp"
 #include "tarayici/profil.hpp"
 #include "tarayici/tarayici_ic.hpp"
+#include "tarayici/yardimci.hpp"
 
 namespace tarayici {
 
@@ -44,8 +45,12 @@ void surucu::govde::temizle() {
   bag.reset();
   boru.reset();
   if (surec) {
+    // Its helpers are known by their parents only while it runs.
+    const std::vector<ic::yardimci_sureci> yardimcilar =
+        surec->kimlik() > 0 ? ic::yardimcilari_bul(surec->kimlik()) : std::vector<ic::yardimci_sureci>{};
     surec->sonlandir(KAPANMA_SURESI);
     surec.reset();
+    ic::yardimcilari_bekle(yardimcilar, saat::now() + KAPANMA_SURESI);
   }
   if (profil.empty()) return;
   ic::profili_sil(profil);
