@@ -176,29 +176,31 @@ class surucu {
 
   // Launches Chromium from exactly this executable, headless, with a fresh
   // temporary profile directory, asking sites for Turkish pages and showing
-  // them the user agent of an ordinary Chrome of the same version. Throws
-  // when it cannot be started (the message says why: missing, not
-  // executable), ends at once, or does not answer within
-  // BASLAMA_ZAMAN_ASIMI, leaving nothing behind; and when a browser of this
-  // driver is already running.
+  // them the user agent of an ordinary Chrome of the same version. Its
+  // temporary folder is the one the profile was made in, whatever TMPDIR
+  // says. Throws when it cannot be started (the message says why: no usable
+  // temporary folder, missing, not executable), ends at once, or does not
+  // answer within BASLAMA_ZAMAN_ASIMI, leaving nothing behind; and when a
+  // browser of this driver is already running.
   void baslat(const std::filesystem::path& yurutulebilir);
 
   // Opens one new, empty tab.
   sayfa yeni_sayfa();
 
   // Closes the browser with its pages as durdur does (asked to end, ended
-  // by force after KAPANMA_SURESI), waits for the process to end, and
-  // removes its profile directory. Throws when Chromium had
-  // already died or hung (after cleaning up all the same) or the profile
-  // directory cannot be removed. Does nothing when no browser is open.
+  // by force after KAPANMA_SURESI), waits for it to end, and removes its
+  // profile directory. Throws when Chromium had already died or hung (after
+  // cleaning up all the same) or the profile directory cannot be removed.
+  // Does nothing when no browser is open.
   void kapat();
 
   // Stops the driver: ends a Chromium that is still running (closes its
   // pipe and asks it to end, then ends it by force after KAPANMA_SURESI,
-  // 3 s), reaps it and removes the profile directory. Idempotent; the
-  // driver can be launched again afterwards. Chromium's own single-instance directory,
-  // which it leaves in the temporary directory when it is made to end, goes
-  // too. Throws only when the profile directory cannot be removed.
+  // 3 s), reaps it, waits for its helper processes to end, and removes the
+  // profile directory. Idempotent; the driver can be launched again
+  // afterwards. Chromium's own single-instance directory, which it leaves
+  // in the temporary directory when it is made to end, goes too. Throws
+  // only when the profile directory cannot be removed.
   void durdur();
 
  private:
