@@ -209,6 +209,17 @@ class test_sitesi {
     });
     port_ = sunucu_.bind_to_any_port("127.0.0.1");
     is_ = std::thread([this] { sunucu_.listen_after_bind(); });
+    // A stop() that came before the accept loop ran would be missed, and
+    // join would wait for ever.
+    for (auto son = std::chrono::steady_clock::now() + 10s;
+         !sunucu_.is_running() && std::chrono::steady_clock::now() < son;) {
+      std::this_thread::sleep_for(1ms);
+    }
+    if (!sunucu_.is_running()) {
+      sunucu_.stop();
+      is_.join();
+      throw std::runtime_error("test sitesi başlatılamadı");
+    }
   }
   ~test_sitesi() {
     kapi_.ac();
