@@ -30,6 +30,8 @@ std::vector<std::string> bayraklar(const std::filesystem::path& profil, bool yon
       // No desktop keyring: asking it can block on a desktop without one.
       "--password-store=basic",
       "--disable-gpu",
+      // Nothing to keep for a next time: the profile is thrown away.
+      "--disable-gpu-shader-disk-cache",
       "--mute-audio",
       // A headless page counts as hidden; its timers and scripts must run at
       // full speed, since results appear by script after the load.
