@@ -390,6 +390,11 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
 
 namespace {
 
+// The variable by which a browser-automation driver would find downloadable
+// browser builds. Ours is always handed the executable's full path and reads
+// it nowhere; the program sets it for whatever looks for it in its process.
+constexpr const char* TARAYICI_KLASORU_DEGISKENI = "DORVEK_TARAYICI_KLASORU";
+
 httplib::Server* uygulama = nullptr;  // made once by kur(), lives until the process ends
 
 // cpp-httplib's default socket options would let a second program share
@@ -405,7 +410,7 @@ void kur() {
   const std::filesystem::path kaynak = platform::kaynak_klasoru();
   uygulama_ayarlari ayarlar;
   ayarlar.sablon_klasoru = kaynak / "templates";
-  platform::ortam_degiskeni_ayarla(tarayici::TARAYICI_KLASORU_DEGISKENI,
+  platform::ortam_degiskeni_ayarla(TARAYICI_KLASORU_DEGISKENI,
                                    platform::yol_metni(kaynak / "browsers"));
   uygulama = new httplib::Server;
   uygulama->set_socket_options(soket_ayarla);

@@ -18,6 +18,7 @@
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
+#include "tarayici/tarayici_ic.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/surec_gozcusu.hpp"
@@ -57,7 +58,7 @@ class SayfaTest : public ::testing::Test {
   void TearDown() override {
     // Closed as a user closes it: Chromium ends its helper processes, which
     // may still be writing the page's storage, before the profile goes.
-    if (surucu_.surec_kimligi() != -1) {
+    if (tarayici::ic::surec_kimligi(surucu_) != -1) {
       EXPECT_NO_THROW(surucu_.kapat());
     }
     surucu_.durdur();

@@ -117,8 +117,10 @@ int main(int argc, char** argv) {
     kapanis_payi.push_back(o.kapanis / o.toplam * 100);
   }
   char tampon[128];
-  std::snprintf(tampon, sizeof tampon, "arama (%d tur, 15 ilan, beklemesiz): medyan %.1f ms", tur,
-                medyan(toplam));
+  // The best run too: on a machine busy with other work the median moves
+  // with the load, the best much less.
+  std::snprintf(tampon, sizeof tampon, "arama (%d tur, 15 ilan, beklemesiz): medyan %.1f ms, en iyi %.1f ms",
+                tur, medyan(toplam), *std::min_element(toplam.begin(), toplam.end()));
   platform::satir_yaz(tampon);
   asama_satiri("Chromium açılışı", acilis, acilis_payi);
   asama_satiri("sonuç sayfası yüklemesi", gezinme, gezinme_payi);

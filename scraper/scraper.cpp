@@ -126,36 +126,32 @@ void sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres, const 
 std::vector<tarayici::oge> tekillestir(tarayici::sayfa& sayfa, const std::vector<tarayici::oge>& bulunan) {
   std::set<std::string> gorulen;
   std::vector<tarayici::oge> tekil;
-  for (const tarayici::oge& o : bulunan) {
-    std::optional<std::string> href = sayfa.oznitelik(o, "href");
+  const std::vector<std::optional<std::string>> hrefler = sayfa.oznitelikler(bulunan, "href");
+  for (size_t i = 0; i < bulunan.size(); ++i) {
+    const std::optional<std::string>& href = hrefler[i];
     if (!href || href->find("/maps/place/") == std::string::npos) continue;
-    if (gorulen.insert(*href).second) tekil.push_back(o);
+    if (gorulen.insert(*href).second) tekil.push_back(bulunan[i]);
   }
   return tekil;
 }
 
-// The telephone of the listing now open; "-" when it shows none.
-std::string telefonu_oku(tarayici::sayfa& sayfa) {
-  tarayici::oge dugme = sayfa.ilkini_bul(TELEFON_SECICISI);
-  if (!sayfa.gorunur_mu(dugme)) return "-";
-  std::optional<std::string> etiket = sayfa.oznitelik(dugme, "aria-label");
-  if (!etiket) return "-";
-  return ic::telefon_temizle(*etiket);
+// The telephone that the open listing shows; "-" when it shows none: no
+// button, a hidden one, or one without a label.
+std::string telefon(const tarayici::bakis& b) {
+  if (!b.bulundu || !b.gorunur || !b.oznitelik) return "-";
+  return ic::telefon_temizle(*b.oznitelik);
 }
 
+// The name is read and the listing clicked in one step, and after the
+// pause the telephone and the address in another: each step a single
+// exchange with the page.
 void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_ayarlari& ayarlar,
                std::vector<firma_kaydi>& sonuclar) {
-  std::string isim = ic::isim_temizle(sayfa.oznitelik(ilan, "aria-label"));
-  sayfa.tikla(ilan);
+  std::string isim = ic::isim_temizle(sayfa.okuyup_tikla(ilan, "aria-label"));
   std::this_thread::sleep_for(ayarlar.tiklama_beklemesi);
-  std::string tel = "-";
-  try {
-    tel = telefonu_oku(sayfa);
-  } catch (const std::exception&) {
-    // No telephone shown, or it could not be read: the record keeps "-".
-  }
   // The address after the click is the listing's own map page.
-  firma_kaydi kayit{isim, "-", tel, "-", "Potansiyel", sayfa.adres()};
+  const tarayici::bakis acilan = sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  firma_kaydi kayit{isim, "-", telefon(acilan), "-", "Potansiyel", acilan.adres};
   sonuclar.push_back(std::move(kayit));
   platform::satir_yaz("Başarıyla Çekildi: " + platform::konsol_guvenli(isim));
 }
@@ -212,11 +208,12 @@ std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::s
                                          const tarama_ayarlari& ayarlar) {
   const std::string sorgu = lokasyon + " " + sektor;
   const std::string arama_linki = arama_adresi(sektor, lokasyon, ayarlar.site_adresi);
-  // Making the driver and stopping it are no part of the search: their
-  // failures leave the call, and the caller reports them. Making it
-  // launches nothing and fails only when memory runs out; durdur() throws
-  // only when the profile directory cannot be removed, and the destructor
-  // still ends Chromium then.
+  // What earlier runs of the program could not remove (one ended by its
+  // close control or a signal mid-search) goes before it can pile up.
+  tarayici::artiklari_temizle();
+  // A failed launch is part of the search and caught below. Only stopping
+  // the driver can make the call throw: a profile directory that cannot be
+  // removed, which the caller reports; Chromium is ended all the same.
   tarayici::surucu surucu;
   std::vector<firma_kaydi> sonuclar;
   try {

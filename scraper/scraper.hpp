@@ -62,7 +62,8 @@ struct tarama_ayarlari {
 // the search, a Chromium that is missing or cannot be launched included,
 // prints "KRİTİK HATA: ..." and gives the empty list. The call itself throws
 // only when the driver cannot be stopped at the end (its profile directory
-// cannot be removed) or memory runs out.
+// cannot be removed) or memory runs out. Before it starts, what earlier runs
+// of the program left behind is swept (tarayici::artiklari_temizle).
 std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon);
 
 // The same search with the given settings.

@@ -31,11 +31,6 @@
 
 namespace tarayici {
 
-// The environment variable through which the program tells the driver where
-// downloadable browser builds would live (set once at start-up). Our driver
-// is always given the executable's full path and does not read it.
-inline constexpr const char* TARAYICI_KLASORU_DEGISKENI = "DORVEK_TARAYICI_KLASORU";
-
 // How long any single DevTools command may wait for its reply before the
 // operation fails (navigation has its own time-out instead).
 inline constexpr std::chrono::milliseconds KOMUT_ZAMAN_ASIMI{15000};
@@ -44,17 +39,39 @@ inline constexpr std::chrono::milliseconds KOMUT_ZAMAN_ASIMI{15000};
 // (a cold start on a slow disk is much slower than any later command).
 inline constexpr std::chrono::milliseconds BASLAMA_ZAMAN_ASIMI{30000};
 
-// After Stop asks Chromium to end (SIGTERM), how long it may take before it
-// is killed (SIGKILL).
+// How long Chromium may take to end once it has been asked to, before it is
+// ended by force.
 inline constexpr std::chrono::milliseconds KAPANMA_SURESI{3000};
 
+// Removes what drivers of this program left in the temporary folder when
+// the program ended before they could clean up (a close control that ends
+// it at once, a signal, a crash): each profile directory of ours whose
+// Chromium is gone, with Chromium's single-instance directory beside it.
+// A folder that is not ours, or whose Chromium still runs or is still
+// being started, is never touched. Never throws; takes as long as reading
+// the temporary folder.
+void artiklari_temizle();
+
 class surucu;
+
+namespace ic {
+struct erisim;  // the driver's own files and tests (tarayici_ic.hpp)
+}
 
 // A reference to one element of a page: the DevTools remote object id. It
 // keeps pointing at the element found (it is not looked up again), and dies
 // with the element's document.
 struct oge {
   std::string nesne_kimligi;
+};
+
+// What sayfa::ilkine_bak saw of the page at one moment.
+struct bakis {
+  std::string adres;     // the address of the page's top-level document
+  bool bulundu = false;  // an element matched the selector
+  bool gorunur = false;  // that element is visible, as gorunur_mu tells
+  // Its attribute, as oznitelik gives it; nullopt when none matched.
+  std::optional<std::string> oznitelik;
 };
 
 // One tab of the browser, as a flattened DevTools session. Valid while its
@@ -91,6 +108,21 @@ class sayfa {
   // or another element covers that point. Returns once the page has handled
   // the click; what the click starts (a navigation) is not waited for.
   void tikla(const oge& o);
+
+  // The attribute `ad` of each element, in their order, as oznitelik gives
+  // it, read in one step. Throws when any of them cannot be reached.
+  std::vector<std::optional<std::string>> oznitelikler(const std::vector<oge>& ogeler, const std::string& ad);
+
+  // Reads the element's attribute `ad` as oznitelik does and clicks it as
+  // tikla does, in one step; returns the attribute's value from just before
+  // the click. Throws, without clicking, where tikla throws.
+  std::optional<std::string> okuyup_tikla(const oge& o, const std::string& ad);
+
+  // One look at the page right now, in one step: its address and the first
+  // element matching the CSS selector (whether there is one, whether it is
+  // visible, its attribute `ad`). Does not wait. Throws when the selector
+  // is invalid.
+  bakis ilkine_bak(const std::string& css, const std::string& ad);
 
   // Waits until a navigation of the top frame that started with or after
   // the page's previous operation (such as the click that posts a form)
@@ -135,7 +167,7 @@ class sayfa {
 
 class surucu {
  public:
-  // Starts the driver. Launches nothing yet.
+  // Creates an idle driver: nothing is launched until baslat.
   surucu();
   // Stops the driver; never throws (see durdur).
   ~surucu();
@@ -144,42 +176,38 @@ class surucu {
 
   // Launches Chromium from exactly this executable, headless, with a fresh
   // temporary profile directory, asking sites for Turkish pages and showing
-  // them the user agent of an ordinary Chrome of the same version. Throws
-  // when it cannot be started (the message says why: missing, not
-  // executable), ends at once, or does not answer within
-  // BASLAMA_ZAMAN_ASIMI, leaving nothing behind; and when a browser of this
-  // driver is already running.
+  // them the user agent of an ordinary Chrome of the same version. Its
+  // temporary folder is the one the profile was made in, whatever TMPDIR
+  // says. Throws when it cannot be started (the message says why: no usable
+  // temporary folder, missing, not executable), ends at once, or does not
+  // answer within BASLAMA_ZAMAN_ASIMI, leaving nothing behind; and when a
+  // browser of this driver is already running.
   void baslat(const std::filesystem::path& yurutulebilir);
 
   // Opens one new, empty tab.
   sayfa yeni_sayfa();
 
-  // Closes the browser with its pages (Browser.close), waits for the process
-  // to end, and removes its profile directory. A Chromium that has not ended
-  // within KAPANMA_SURESI is ended as durdur does. Throws when Chromium had
-  // already died or hung (after cleaning up all the same) or the profile
-  // directory cannot be removed. Does nothing when no browser is open.
+  // Closes the browser with its pages as durdur does (asked to end, ended
+  // by force after KAPANMA_SURESI), waits for it to end, and removes its
+  // profile directory. Throws when Chromium had already died or hung (after
+  // cleaning up all the same) or the profile directory cannot be removed.
+  // Does nothing when no browser is open.
   void kapat();
 
   // Stops the driver: ends a Chromium that is still running (closes its
-  // pipe and sends SIGTERM, then SIGKILL after KAPANMA_SURESI), reaps it
-  // and removes the profile directory. Idempotent; the driver can be
-  // launched again afterwards. Chromium's own single-instance directory,
-  // which it leaves in the temporary directory when it is made to end, goes
-  // too. Throws only when the profile directory cannot be removed.
+  // pipe and asks it to end, then ends it by force after KAPANMA_SURESI,
+  // 3 s), reaps it, waits for its helper processes to end, and removes the
+  // profile directory. Idempotent; the driver can be launched again
+  // afterwards. Chromium's own single-instance directory, which it leaves
+  // in the temporary directory when it is made to end, goes too. Throws
+  // only when the profile directory cannot be removed.
   void durdur();
-
-  // The running Chromium's process id, or -1 when none (for tests).
-  int surec_kimligi() const;
-
-  // The running Chromium's profile directory, or empty when none (for
-  // tests).
-  std::filesystem::path profil_klasoru() const;
 
  private:
   friend class sayfa;
-  struct ic;
-  std::unique_ptr<ic> ic_;
+  friend struct ic::erisim;
+  struct govde;
+  std::unique_ptr<govde> ic_;
 };
 
 }  // namespace tarayici

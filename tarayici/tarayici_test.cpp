@@ -22,6 +22,8 @@
 
 #include "platform/hata.hpp"
 #include "test_destek/chromium.hpp"
+#include "tarayici/profil.hpp"
+#include "tarayici/tarayici_ic.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/kapali_port.hpp"
 #include "test_destek/surec_gozcusu.hpp"
@@ -239,7 +241,7 @@ class test_sitesi {
 // profile directory.
 void kalinti_olmamali(surucu& s, test_destek::surec_gozcusu& gozcu) {
   s.durdur();
-  EXPECT_EQ(s.surec_kimligi(), -1);
+  EXPECT_EQ(tarayici::ic::surec_kimligi(s), -1);
   EXPECT_EQ(gozcu.kalintilar(), std::vector<std::string>{});
   EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{}) << "profil ya da Chromium klasörü kaldı";
 }
@@ -512,6 +514,48 @@ TEST_F(tarayici_sayfa, degerlendir_ekran_goruntusu_ve_komut) {
   EXPECT_THROW(p.komut("Emulation.setScriptExecutionDisabled", "[1]"), platform::hata);
 }
 
+TEST_F(tarayici_sayfa, tek_adimda_okuma_ve_tiklama) {
+  sayfa p = ac("/liste");
+  std::vector<oge> linkler = p.hepsini_bul("a.k");
+  linkler.push_back(p.ilkini_bul("#etiketli"));
+  std::vector<std::optional<std::string>> hrefler = p.oznitelikler(linkler, "href");
+  ASSERT_EQ(hrefler.size(), 13u);
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(hrefler[i], "/maps/place/" + std::to_string(i));
+  EXPECT_EQ(hrefler[12], "/x");
+  EXPECT_EQ(p.oznitelikler({p.ilkini_bul("#etiketli"), p.ilkini_bul("#bos"), p.ilkini_bul("#etiketsiz")},
+                           "aria-label"),
+            (std::vector<std::optional<std::string>>{"Kuaför · Kadıköy", "", std::nullopt}));
+  EXPECT_TRUE(p.oznitelikler({}, "href").empty());
+
+  p.git(site.adres("/gorunurluk"), YUKLEME_SURESI);
+  EXPECT_NE(hata_mesaji([&] { p.oznitelikler(linkler, "href"); }).find("Öğeye ulaşılamadı"),
+            std::string::npos);
+  struct durum {
+    const char* secici;
+    bool bulundu, gorunur;
+    std::optional<std::string> kimlik;
+  };
+  for (const durum& d : {durum{"#gorunur", true, true, "gorunur"}, durum{"#gizli", true, false, "gizli"},
+                         durum{"#bos", true, false, "bos"}, durum{"p.yok", false, false, std::nullopt}}) {
+    tarayici::bakis b = p.ilkine_bak(d.secici, "id");
+    EXPECT_EQ(b.bulundu, d.bulundu) << d.secici;
+    EXPECT_EQ(b.gorunur, d.gorunur) << d.secici;
+    EXPECT_EQ(b.oznitelik, d.kimlik) << d.secici;
+    EXPECT_EQ(b.adres, site.adres("/gorunurluk"));
+  }
+  EXPECT_NE(hata_mesaji([&] { p.ilkine_bak("a:yok", "id"); }).find("Seçici"), std::string::npos);
+
+  p.git(site.adres("/tikla"), YUKLEME_SURESI);
+  oge govde = p.ilkini_bul("body");
+  EXPECT_EQ(p.okuyup_tikla(p.ilkini_bul("#asagida"), "id"), "asagida");
+  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
+  EXPECT_EQ(p.okuyup_tikla(p.ilkini_bul("#adres"), "data-yok"), std::nullopt);
+  EXPECT_EQ(p.ilkine_bak("body", "data-tik").adres, site.adres("/maps/place/adres"));
+  EXPECT_NE(hata_mesaji([&] { p.okuyup_tikla(p.ilkini_bul("#ortulu"), "id"); }).find("örtüyor"),
+            std::string::npos);
+  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "adres:gercek");
+}
+
 using tarayici_surec = tarayici_testi;
 
 TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
@@ -529,7 +573,7 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
     EXPECT_EQ(mesaj.rfind("Tarayıcı başlatılamadı: ", 0), 0u) << mesaj;
     EXPECT_NE(mesaj.find(d.mesajda), std::string::npos) << mesaj;
     EXPECT_LT(std::chrono::steady_clock::now() - once, tarayici::BASLAMA_ZAMAN_ASIMI) << d.yol;
-    EXPECT_EQ(s.surec_kimligi(), -1);
+    EXPECT_EQ(tarayici::ic::surec_kimligi(s), -1);
     EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{});
   }
   std::filesystem::remove(calistirilamaz);
@@ -537,11 +581,11 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
 
 TEST_F(tarayici_surec, kapat_her_seyi_kaldirir_ve_yeniden_baslatilabilir) {
   sayfa eski = ac("/liste");
-  std::filesystem::path profil = s.profil_klasoru();
-  int pid = s.surec_kimligi();
+  std::filesystem::path profil = tarayici::ic::profil_klasoru(s);
+  int pid = tarayici::ic::surec_kimligi(s);
   ASSERT_TRUE(std::filesystem::is_directory(profil));
   s.kapat();
-  EXPECT_EQ(s.surec_kimligi(), -1);
+  EXPECT_EQ(tarayici::ic::surec_kimligi(s), -1);
   EXPECT_FALSE(test_destek::canli_mi(pid));
   EXPECT_FALSE(std::filesystem::exists(profil));
   EXPECT_TRUE(test_destek::cocuklar().empty());
@@ -559,7 +603,7 @@ TEST_F(tarayici_surec, oldurulen_chromium_sonraki_islemi_hemen_dusurur) {
   // The loopback server has set SIGPIPE to be ignored process-wide; a
   // program without one has the default, which ends it.
   ::signal(SIGPIPE, SIG_DFL);
-  int pid = s.surec_kimligi();
+  int pid = tarayici::ic::surec_kimligi(s);
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   // Once it is wholly gone (all its threads; WNOWAIT leaves the reaping to
   // the driver), our next command meets a pipe without a reader: that must
@@ -578,7 +622,7 @@ TEST_F(tarayici_surec, oldurulen_chromium_sonraki_islemi_hemen_dusurur) {
 
 TEST_F(tarayici_surec, donan_chromium_zaman_asimiyla_duser) {
   sayfa p = ac("/liste");
-  ASSERT_EQ(::kill(s.surec_kimligi(), SIGSTOP), 0);
+  ASSERT_EQ(::kill(tarayici::ic::surec_kimligi(s), SIGSTOP), 0);
   std::string mesaj = hata_mesaji([&] { p.adres(); });
   EXPECT_NE(mesaj.find("yanıt vermedi"), std::string::npos) << mesaj;
   // No second wait for a browser already known to hang.
@@ -608,7 +652,7 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
   test_destek::surec_gozcusu gozcu;
   sayfa p = s.yeni_sayfa();
   EXPECT_EQ(p.adres(), "about:blank");
-  std::filesystem::path fd_klasoru = "/proc/" + std::to_string(s.surec_kimligi()) + "/fd";
+  std::filesystem::path fd_klasoru = "/proc/" + std::to_string(tarayici::ic::surec_kimligi(s)) + "/fd";
   for (const auto& g : std::filesystem::directory_iterator(fd_klasoru)) {
     std::error_code ec;
     EXPECT_NE(std::filesystem::read_symlink(g.path(), ec), miras) << "Chromium devraldı: " << g.path();
@@ -619,6 +663,109 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
   ::close(fd);
   std::filesystem::remove(miras);
   kalinti_olmamali(s, gozcu);
+}
+
+// A folder of the temporary directory, made for the sweep to look at.
+std::filesystem::path klasor_yap(const std::string& ad) {
+  std::filesystem::path yol = std::filesystem::temp_directory_path() / ad;
+  std::filesystem::create_directory(yol);
+  return yol;
+}
+
+TEST_F(tarayici_surec, artiklar_yalniz_chromiumu_gitmis_kendi_klasorlerimizse_temizlenir) {
+  // A program of ours killed while its browser runs: its Chromium dies with
+  // it and leaves the profile and the single-instance folder.
+  int boru[2];
+  ASSERT_EQ(::pipe(boru), 0);
+  pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    ::dup2(boru[1], 1);
+    ::execl(TARAYICI_YETIM_YARDIMCISI, TARAYICI_YETIM_YARDIMCISI, CHROMIUM.c_str(), "bekle", nullptr);
+    ::_exit(127);
+  }
+  ::close(boru[1]);
+  FILE* cikti = ::fdopen(boru[0], "r");
+  int pid = -1;
+  char profil_metni[4096] = {0};
+  int okunan = std::fscanf(cikti, "%d %4095s", &pid, profil_metni);
+  std::fclose(cikti);
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  ASSERT_EQ(okunan, 2);
+  auto son = std::chrono::steady_clock::now() + 20s;
+  while (test_destek::canli_mi(pid) && std::chrono::steady_clock::now() < son)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(test_destek::canli_mi(pid));
+  const std::filesystem::path olu_profil = profil_metni;
+  ASSERT_TRUE(std::filesystem::is_directory(olu_profil));
+  ASSERT_EQ(kalan_klasorler().size(), 2u) << "the profile and Chromium's single-instance folder";
+
+  // A browser of ours that runs; folders that are not ours to sweep; one
+  // just made for a launch under way, and one left long ago before its
+  // Chromium took it.
+  sayfa p = ac("/liste");
+  const std::filesystem::path canli_profil = tarayici::ic::profil_klasoru(s);
+  const std::filesystem::path baskasi = klasor_yap("baska-dorvek-tarayici-x");
+  const std::filesystem::path yeni = klasor_yap("dorvek-tarayici-yeni");
+  const std::filesystem::path eski = klasor_yap("dorvek-tarayici-eski");
+  std::filesystem::last_write_time(eski, std::filesystem::file_time_type::clock::now() - 1h);
+  // Locks that name a live process of this machine, and a dead one.
+  char makine[256] = {0};
+  ::gethostname(makine, sizeof makine - 1);
+  const std::filesystem::path kilitli = klasor_yap("dorvek-tarayici-kilitli");
+  std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(::getpid()),
+                                  kilitli / "SingletonLock");
+  const std::filesystem::path bitmis = klasor_yap("dorvek-tarayici-bitmis");
+  std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(pid), bitmis / "SingletonLock");
+
+  tarayici::artiklari_temizle();
+
+  EXPECT_FALSE(std::filesystem::exists(olu_profil));
+  EXPECT_FALSE(std::filesystem::exists(eski));
+  EXPECT_FALSE(std::filesystem::exists(bitmis));
+  for (const auto& kalan : {canli_profil, baskasi, yeni, kilitli})
+    EXPECT_TRUE(std::filesystem::exists(kalan)) << kalan;
+  // The running browser has lost nothing.
+  EXPECT_EQ(p.hepsini_bul("a.k").size(), 12u);
+  EXPECT_TRUE(std::filesystem::exists(tarayici::ic::tekillik_klasoru(canli_profil)));
+  for (const auto& k : {baskasi, yeni, kilitli}) std::filesystem::remove_all(k);
+}
+
+// The TMPDIR a process of ours finds in its environment at start.
+std::string ortamdaki_tmpdir(int pid) {
+  std::ifstream dosya("/proc/" + std::to_string(pid) + "/environ");
+  for (std::string satir; std::getline(dosya, satir, '\0');) {
+    if (satir.rfind("TMPDIR=", 0) == 0) return satir.substr(7);
+  }
+  return "(yok)";
+}
+
+TEST(tarayici_gecici_klasor, bozuk_tmpdir_chromiuma_gecmez) {
+  const std::string eski = std::getenv("TMPDIR");
+  std::filesystem::path dosya = std::filesystem::path(eski) / "dosya";
+  std::ofstream(dosya) << "klasör değil\n";
+  for (const std::filesystem::path& bozuk : {std::filesystem::path(eski) / "yok", dosya}) {
+    SCOPED_TRACE(bozuk);
+    ::setenv("TMPDIR", bozuk.c_str(), 1);
+    {
+      // Made after the change: its thread reads TMPDIR too.
+      test_destek::surec_gozcusu gozcu;
+      surucu s;
+      s.baslat(CHROMIUM);
+      sayfa p = s.yeni_sayfa();
+      p.git("data:text/html,<p id=x>x</p>", YUKLEME_SURESI);
+      EXPECT_EQ(p.hepsini_bul("#x").size(), 1u);
+      std::filesystem::path profil = tarayici::ic::profil_klasoru(s);
+      EXPECT_EQ(ortamdaki_tmpdir(tarayici::ic::surec_kimligi(s)), profil.parent_path().string());
+      EXPECT_NE(profil.parent_path(), bozuk);
+      s.durdur();
+      EXPECT_FALSE(std::filesystem::exists(profil));
+      EXPECT_EQ(gozcu.kalintilar(), std::vector<std::string>{});
+    }
+    ::setenv("TMPDIR", eski.c_str(), 1);
+  }
+  std::filesystem::remove(dosya);
 }
 
 TEST(tarayici_yetim, ebeveyni_hemen_bitince_chromium_da_biter) {
