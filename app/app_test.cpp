@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/konsol.hpp"
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
@@ -173,8 +174,8 @@ TEST_F(AppTest, IncompleteFormRunsNoSearch) {
 }
 
 TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
-  const std::pair<int, std::string> durumlar[] = {{1, "Bot Hatası: sürücü başlatılamadı\n"},
-                                                  {2, "Bot Hatası: \n"}};
+  const std::pair<int, std::string> durumlar[] = {{1, "Bot Hatası: sürücü başlatılamadı"},
+                                                  {2, "Bot Hatası: "}};
   for (const auto& [tur, satir] : durumlar) {
     bot_hatasi_ = tur;
     firmalar_ = {{"Gösterilmemeli", "-", "-", "-", "Potansiyel", "https://x/"}};
@@ -184,7 +185,7 @@ TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
     EXPECT_EQ(y->status, 200);
     EXPECT_THAT(y->body, HasSubstr("Kabartma Laklı"));
     EXPECT_THAT(y->body, Not(HasSubstr("Gösterilmemeli")));
-    EXPECT_EQ(konsol.metin(), satir);
+    EXPECT_EQ(konsol.metin(), satir + std::string(platform::SATIR_SONU));
   }
 }
 
