@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/hata.hpp"
+#include "platform/https-winhttp_ic.hpp"
 #include "platform/https.hpp"
 #include "platform/konsol.hpp"
 #include "platform/soket.hpp"
@@ -178,6 +179,30 @@ TEST(HttpsWin32Test, AdiWinHttpVeHttpsOlmayanAdresReddedilir) {
   https_secenekleri s;
   s.ca_dosyasi = "C:\\ca.pem";
   EXPECT_THROW(https_getir("https://127.0.0.1:9/", s), hata);
+}
+
+// The client follows redirects itself, so it resolves their Location the
+// way a browser would.
+TEST(HttpsWin32Test, YonlendirmeHedefiTarayicininKuralinca) {
+  struct durum {
+    const char* taban;
+    const char* konum;
+    const char* beklenen;
+  } durumlar[] = {
+      {"https://a.example/x/y?q=1", "https://b.example/z", "https://b.example/z"},
+      {"https://a.example/x/y?q=1", "http://a.example/", "http://a.example/"},
+      {"https://a.example/x/y?q=1", "//c.example/p", "https://c.example/p"},
+      {"https://a.example:8443/x/y?q=1", "/kok?k=2", "https://a.example:8443/kok?k=2"},
+      {"https://a.example/x/y?q=1", "z", "https://a.example/x/z"},
+      {"https://a.example/x/", "z?k=2", "https://a.example/x/z?k=2"},
+      {"https://a.example", "z", "https://a.example/z"},
+      {"https://a.example?q=/a/b", "z", "https://a.example/z"},
+      {"https://a.example?q=/a/b", "/kok", "https://a.example/kok"},
+      {"https://a.example/x#/p/q", "z", "https://a.example/z"},
+  };
+  for (const auto& d : durumlar) {
+    EXPECT_EQ(yonlendirme_hedefi(d.taban, d.konum), d.beklenen) << d.taban << " + " << d.konum;
+  }
 }
 
 // Nothing listens: refused at once. (A listener that never answers is not
