@@ -4,14 +4,9 @@
 
 #include "app/app.hpp"
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -19,11 +14,13 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/konsol.hpp"
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
+#include "test_destek/ham_istek.hpp"
 #include "test_destek/konsol_yakalayici.hpp"
 #include "test_destek/surec_gozcusu.hpp"
 #include "test_destek/yerel_sunucu.hpp"
@@ -177,8 +174,8 @@ TEST_F(AppTest, IncompleteFormRunsNoSearch) {
 }
 
 TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
-  const std::pair<int, std::string> durumlar[] = {{1, "Bot Hatası: sürücü başlatılamadı\n"},
-                                                  {2, "Bot Hatası: \n"}};
+  const std::pair<int, std::string> durumlar[] = {{1, "Bot Hatası: sürücü başlatılamadı"},
+                                                  {2, "Bot Hatası: "}};
   for (const auto& [tur, satir] : durumlar) {
     bot_hatasi_ = tur;
     firmalar_ = {{"Gösterilmemeli", "-", "-", "-", "Potansiyel", "https://x/"}};
@@ -188,7 +185,7 @@ TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
     EXPECT_EQ(y->status, 200);
     EXPECT_THAT(y->body, HasSubstr("Kabartma Laklı"));
     EXPECT_THAT(y->body, Not(HasSubstr("Gösterilmemeli")));
-    EXPECT_EQ(konsol.metin(), satir);
+    EXPECT_EQ(konsol.metin(), satir + std::string(platform::SATIR_SONU));
   }
 }
 
@@ -336,9 +333,8 @@ TEST_F(AppTest, TemplateOrRecommenderFailureGivesPlain500AndServerGoesOn) {
 
 // What a raw connection got back: the whole answer, and whether the server
 // closed the connection after it.
-struct ham_yanit {
-  std::string metin;
-  bool kapandi = false;
+// What came back for a request sent byte for byte.
+struct ham_yanit : test_destek::ham_yanit {
   int durum() const { return metin.size() > 12 ? std::stoi(metin.substr(9, 3)) : 0; }
   std::string govde() const {
     auto i = metin.find("\r\n\r\n");
@@ -353,44 +349,11 @@ struct ham_yanit {
   }
 };
 
-// Sends `istek` as it is on a connection of its own (a refusal may close it
-// before all is sent) and reads until the server closes it or 10 s pass.
-ham_yanit ham_gonder(int port, const std::string& istek) {
-  ham_yanit y;
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    ::close(s);
-    return y;
-  }
-  for (size_t gonderilen = 0; gonderilen < istek.size();) {
-    pollfd p{s, POLLOUT, 0};
-    if (::poll(&p, 1, 2000) <= 0) break;
-    ssize_t n = ::send(s, istek.data() + gonderilen, istek.size() - gonderilen, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    gonderilen += static_cast<size_t>(n);
-  }
-  const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  char tampon[4096];
-  while (std::chrono::steady_clock::now() < son) {
-    pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, 200) <= 0) continue;
-    ssize_t n = ::recv(s, tampon, sizeof(tampon), 0);
-    if (n <= 0) {
-      y.kapandi = true;
-      break;
-    }
-    y.metin.append(tampon, static_cast<size_t>(n));
-  }
-  ::close(s);
-  return y;
-}
+ham_yanit ham_gonder(int port, const std::string& istek) { return {test_destek::ham_gonder(port, istek)}; }
 
 void guvenlik_basliklarini_dogrula(const std::string& metin, const std::string& ne) {
-  ham_yanit y{metin};
+  ham_yanit y;
+  y.metin = metin;
   EXPECT_EQ(y.baslik_sayisi("X-Frame-Options: DENY"), 1u) << ne;
   EXPECT_EQ(y.baslik_sayisi("X-Content-Type-Options: nosniff"), 1u) << ne;
   EXPECT_EQ(y.baslik_sayisi("Referrer-Policy: no-referrer"), 1u) << ne;

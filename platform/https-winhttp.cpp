@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/hata.hpp"
+#include "platform/https-winhttp_ic.hpp"
 #include "platform/https.hpp"
 #include "platform/metin-win32.hpp"
 #include "platform/windows_hatasi-win32.hpp"
@@ -69,20 +70,6 @@ adres_parcalari parcala(const std::string& adres) {
   return a;
 }
 
-// The address a Location header leads to from `taban`: absolute, relative
-// to the scheme, to the host, or to the current path.
-std::string yonlendirme_hedefi(const std::string& taban, const std::string& konum) {
-  if (konum.find("://") != std::string::npos) return konum;
-  const size_t sunucu_basi = taban.find("://") + 3;
-  if (konum.starts_with("//")) return taban.substr(0, sunucu_basi - 2) + konum;
-  const size_t yol_basi = std::min(taban.find('/', sunucu_basi), taban.size());
-  if (konum.starts_with("/")) return taban.substr(0, yol_basi) + konum;
-  std::string dizin = taban.substr(0, std::min(taban.find_first_of("?#", yol_basi), taban.size()));
-  const size_t son_egik = dizin.rfind('/');
-  dizin = son_egik >= yol_basi && son_egik != std::string::npos ? dizin.substr(0, son_egik + 1) : dizin + "/";
-  return dizin + konum;
-}
-
 DWORD durum_kodu(HINTERNET istek) {
   DWORD kod = 0;
   DWORD boyut = sizeof kod;
@@ -129,6 +116,19 @@ std::string govdeyi_oku(HINTERNET istek) {
 bool yonlendirme_mi(DWORD kod) { return kod == 301 || kod == 302 || kod == 303 || kod == 307 || kod == 308; }
 
 }  // namespace
+
+std::string yonlendirme_hedefi(const std::string& taban, const std::string& konum) {
+  if (konum.find("://") != std::string::npos) return konum;
+  const size_t sunucu_basi = taban.find("://") + 3;
+  if (konum.starts_with("//")) return taban.substr(0, sunucu_basi - 2) + konum;
+  // The host ends where its path, query or fragment begins.
+  const size_t yol_basi = std::min(taban.find_first_of("/?#", sunucu_basi), taban.size());
+  if (konum.starts_with("/")) return taban.substr(0, yol_basi) + konum;
+  std::string dizin = taban.substr(0, std::min(taban.find_first_of("?#", yol_basi), taban.size()));
+  const size_t son_egik = dizin.rfind('/');
+  dizin = son_egik != std::string::npos && son_egik >= yol_basi ? dizin.substr(0, son_egik + 1) : dizin + "/";
+  return dizin + konum;
+}
 
 void internet_modulunu_hazirla() {
   if (!::WinHttpCheckPlatform()) throw hata("İnternet modülü başlatılamadı: WinHTTP bu sistemde yok");

@@ -30,7 +30,7 @@ void tamamini_yaz(DWORD hangi, std::string_view satir) {
   std::string tampon;
   tampon.reserve(satir.size() + 2);
   tampon.append(satir);
-  tampon.append("\r\n");
+  tampon.append(SATIR_SONU);
   DWORD kip = 0;
   if (::GetConsoleMode(h, &kip)) {
     const std::wstring genis_metin = genis(tampon);

@@ -9,10 +9,18 @@
 
 namespace platform {
 
-// Writes `satir` and a line break to standard output, flushed.
+// The line break that ends every line written here: CRLF on Windows, as its
+// console expects, LF elsewhere.
+#ifdef _WIN32
+inline constexpr std::string_view SATIR_SONU = "\r\n";
+#else
+inline constexpr std::string_view SATIR_SONU = "\n";
+#endif
+
+// Writes `satir` and SATIR_SONU to standard output, flushed.
 void satir_yaz(std::string_view satir);
 
-// Writes `satir` and a line break to standard error, flushed.
+// Writes `satir` and SATIR_SONU to standard error, flushed.
 void hata_satiri_yaz(std::string_view satir);
 
 // Reads one line from standard input and throws it away. Returns false when

@@ -2,14 +2,22 @@
 // pipe, the environment, the server socket's options and Winsock errors,
 // and the HTTPS client's refusals.
 #include <gtest/gtest.h>
+// The certificate store needs Windows' types first.
+// clang-format off
 #include <windows.h>
+#include <wincrypt.h>
+// clang-format on
 #include <winsock2.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/hata.hpp"
+#include "platform/https-winhttp_ic.hpp"
 #include "platform/https.hpp"
 #include "platform/konsol.hpp"
 #include "platform/soket.hpp"
@@ -180,6 +188,30 @@ TEST(HttpsWin32Test, AdiWinHttpVeHttpsOlmayanAdresReddedilir) {
   EXPECT_THROW(https_getir("https://127.0.0.1:9/", s), hata);
 }
 
+// The client follows redirects itself, so it resolves their Location the
+// way a browser would.
+TEST(HttpsWin32Test, YonlendirmeHedefiTarayicininKuralinca) {
+  struct durum {
+    const char* taban;
+    const char* konum;
+    const char* beklenen;
+  } durumlar[] = {
+      {"https://a.example/x/y?q=1", "https://b.example/z", "https://b.example/z"},
+      {"https://a.example/x/y?q=1", "http://a.example/", "http://a.example/"},
+      {"https://a.example/x/y?q=1", "//c.example/p", "https://c.example/p"},
+      {"https://a.example:8443/x/y?q=1", "/kok?k=2", "https://a.example:8443/kok?k=2"},
+      {"https://a.example/x/y?q=1", "z", "https://a.example/x/z"},
+      {"https://a.example/x/", "z?k=2", "https://a.example/x/z?k=2"},
+      {"https://a.example", "z", "https://a.example/z"},
+      {"https://a.example?q=/a/b", "z", "https://a.example/z"},
+      {"https://a.example?q=/a/b", "/kok", "https://a.example/kok"},
+      {"https://a.example/x#/p/q", "z", "https://a.example/z"},
+  };
+  for (const auto& d : durumlar) {
+    EXPECT_EQ(yonlendirme_hedefi(d.taban, d.konum), d.beklenen) << d.taban << " + " << d.konum;
+  }
+}
+
 // Nothing listens: refused at once. (A listener that never answers is not
 // tried: Wine's WinHTTP waits in such a TLS handshake without its time-outs,
 // which Windows' applies.)
@@ -190,6 +222,88 @@ TEST_F(SoketWin32Test, HttpsReddedilenBaglantidaHataVerir) {
   int uzunluk = sizeof a;
   ASSERT_EQ(::getsockname(kapali.s, reinterpret_cast<sockaddr*>(&a), &uzunluk), 0);
   EXPECT_THROW(https_getir("https://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/"), hata);
+}
+
+// Against a real HTTPS server on loopback (Python's, started by
+// scripts/test-windows: the cross build has no TLS library to serve with),
+// whose certificate authority this test adds to the user's root store of
+// the Wine prefix. The certificate names localhost alone, so 127.0.0.1
+// must fail its check.
+class HttpsSunucuWin32Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* port = std::getenv("DORVEK_HTTPS_DENEME_PORTU");
+    const char* ca = std::getenv("DORVEK_HTTPS_DENEME_CA");
+    if (port == nullptr || ca == nullptr)
+      GTEST_SKIP() << "deneme sunucusu yok (scripts/test-windows başlatır)";
+    port_ = port;
+    std::ifstream dosya(ca);
+    std::stringstream pem;
+    pem << dosya.rdbuf();
+    const std::string metin = pem.str();
+    DWORD boyut = 0;
+    ASSERT_TRUE(::CryptStringToBinaryA(metin.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &boyut, nullptr,
+                                       nullptr));
+    std::string der(boyut, '\0');
+    ASSERT_TRUE(::CryptStringToBinaryA(metin.c_str(), 0, CRYPT_STRING_BASE64HEADER,
+                                       reinterpret_cast<BYTE*>(der.data()), &boyut, nullptr, nullptr));
+    HCERTSTORE kok = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    ASSERT_NE(kok, nullptr);
+    const BOOL eklendi =
+        ::CertAddEncodedCertificateToStore(kok, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                           boyut, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    ::CertCloseStore(kok, 0);
+    ASSERT_TRUE(eklendi);
+  }
+
+  std::string adres(const std::string& yol, const char* sunucu = "localhost") const {
+    return std::string("https://") + sunucu + ":" + port_ + yol;
+  }
+
+  std::string port_;
+};
+
+TEST_F(HttpsSunucuWin32Test, YanitYonlendirmeVeSinirlar) {
+  struct durum {
+    const char* yol;
+    bool basarili;
+    long kod;
+    std::size_t boyut;  // of the body, when it succeeds
+  } durumlar[] = {
+      {"/belge", true, 200, 18},
+      {"/yok", true, 404, 3},
+      {"/yonlendir/3", true, 200, 18},
+      // /yonlendir/N answers with N+1 redirects: ten are followed, as on
+      // Linux, and the eleventh fails.
+      {"/yonlendir/9", true, 200, 18},
+      {"/yonlendir/10", false, 0, 0},
+      {"/http", false, 0, 0},
+      {"/govde/65536/uzunluklu", true, 200, EN_BUYUK_GOVDE},
+      {"/govde/65536/parcali", true, 200, EN_BUYUK_GOVDE},
+      {"/govde/65537/uzunluklu", false, 0, 0},
+      {"/govde/65537/parcali", false, 0, 0},
+      {"/govde/655360/parcali", false, 0, 0},
+  };
+  for (const auto& d : durumlar) {
+    try {
+      const https_yaniti y = https_getir(adres(d.yol));
+      EXPECT_TRUE(d.basarili) << d.yol;
+      EXPECT_EQ(y.durum_kodu, d.kod) << d.yol;
+      EXPECT_EQ(y.govde.size(), d.boyut) << d.yol;
+      if (d.boyut == 18) {
+        EXPECT_EQ(y.govde, R"({"version": "2.0"})") << d.yol;
+      }
+    } catch (const hata& h) {
+      EXPECT_FALSE(d.basarili) << d.yol << ": " << h.what();
+    }
+  }
+}
+
+TEST_F(HttpsSunucuWin32Test, SertifikaAdiTutmazsaReddedilirKendiBasligimizYok) {
+  EXPECT_THROW(https_getir(adres("/belge", "127.0.0.1")), hata);
+  const https_yaniti y = https_getir(adres("/basliklar"));
+  EXPECT_EQ(y.govde.find("user-agent"), std::string::npos) << y.govde;
+  EXPECT_EQ(y.govde.find("referer"), std::string::npos) << y.govde;
 }
 
 }  // namespace

@@ -9,8 +9,10 @@ namespace platform {
 // On Windows SO_REUSEADDR lets a second program bind a port that is taken
 // (and even take its connections), so it is never set; SO_EXCLUSIVEADDRUSE
 // makes a second bind fail whatever options the other program uses. The
-// handle is made non-inheritable, so the browser we start cannot hold the
-// port open after we end.
+// listening handle is made non-inheritable, so no program we start can hold
+// the port open after we end. (The sockets cpp-httplib accepts are beyond
+// this hook and stay inheritable; the programs we start inherit no handle
+// but those named for them: Chromium its two pipes, ShellExecuteW none.)
 void dinleme_soketini_ayarla(soket_numarasi soket) {
   const auto s = static_cast<SOCKET>(soket);
   BOOL evet = TRUE;

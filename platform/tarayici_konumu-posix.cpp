@@ -16,7 +16,8 @@ namespace {
 // The names a system-wide Chromium goes by, in order of preference.
 const char* const SISTEM_TARAYICILARI[] = {"chromium", "chromium-browser", "google-chrome"};
 
-// The full path of the first executable file `ad` in the PATH directories.
+}  // namespace
+
 std::optional<std::filesystem::path> yolda_ara(std::string_view ad) {
   const char* yol_degiskeni = std::getenv("PATH");
   if (yol_degiskeni == nullptr) return std::nullopt;
@@ -37,8 +38,6 @@ std::optional<std::filesystem::path> yolda_ara(std::string_view ad) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru) {
   const std::filesystem::path paket = kaynak_klasoru / "chrome-linux64" / "chrome";

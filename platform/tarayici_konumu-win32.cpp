@@ -8,4 +8,6 @@ std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru) 
   return kaynak_klasoru / "chrome-win64" / "chrome.exe";
 }
 
+std::optional<std::filesystem::path> yolda_ara(std::string_view) { return std::nullopt; }
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 // Where the headless browser of a search is installed on this system.
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -10,5 +12,11 @@ namespace platform {
 // not, the first Chromium found on PATH; otherwise the packaged build's path,
 // which then does not exist.
 std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru);
+
+// The full path of the first executable file named `ad` in the directories
+// of PATH (empty entries, the current directory, are passed over); nullopt
+// when there is none. On Windows always nullopt: a Windows program runs only
+// the browser it ships.
+std::optional<std::filesystem::path> yolda_ara(std::string_view ad);
 
 }  // namespace platform
