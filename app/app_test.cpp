@@ -38,7 +38,7 @@ struct cagri {
   std::string islev, sektor, lokasyon;
 };
 
-class AppTest : public ::testing::Test {
+class app_sunucu : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file(fs::path(DORVEK_SABLONLAR) / "index.html", sablonlar_ / "index.html",
@@ -107,7 +107,7 @@ class AppTest : public ::testing::Test {
   std::atomic<int> kapatma_sayisi_{0};
 };
 
-TEST_F(AppTest, PlainPageHasVersionAndRunsNothing) {
+TEST_F(app_sunucu, duz_sayfa_surumu_gosterir_ve_hicbir_sey_calistirmaz) {
   test_destek::konsol_yakalayici konsol;
   for (const char* yol : {"/", "/?sektor=kebap&il_ilce=Fatih"}) {
     auto y = gonder("GET", yol);
@@ -123,7 +123,7 @@ TEST_F(AppTest, PlainPageHasVersionAndRunsNothing) {
   EXPECT_EQ(konsol.metin(), "");
 }
 
-TEST_F(AppTest, SearchAsksRecommenderThenFinderWithValuesUntouched) {
+TEST_F(app_sunucu, arama_once_oneriye_sonra_bulucuya_degerleri_degistirmeden_sorar) {
   struct durum {
     std::string govde, sektor, lokasyon;
   };
@@ -148,7 +148,7 @@ TEST_F(AppTest, SearchAsksRecommenderThenFinderWithValuesUntouched) {
   }
 }
 
-TEST_F(AppTest, MultipartFormIsRead) {
+TEST_F(app_sunucu, cok_parcali_form_okunur) {
   const std::string sinir = "----dorvekSinir";
   const std::string govde =
       "--" + sinir + "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\neczane\r\n--" + sinir +
@@ -162,7 +162,7 @@ TEST_F(AppTest, MultipartFormIsRead) {
   EXPECT_EQ(c[1].lokasyon, "Çankaya");
 }
 
-TEST_F(AppTest, IncompleteFormRunsNoSearch) {
+TEST_F(app_sunucu, eksik_form_arama_calistirmaz) {
   test_destek::konsol_yakalayici konsol;
   for (const char* govde :
        {"sektor=kebap", "il_ilce=Fatih", "sektor=&il_ilce=Fatih", "sektor=kebap&il_ilce=", ""}) {
@@ -175,7 +175,7 @@ TEST_F(AppTest, IncompleteFormRunsNoSearch) {
   EXPECT_EQ(konsol.metin(), "");
 }
 
-TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
+TEST_F(app_sunucu, bulucu_hatasi_tek_satir_yazar_ve_onerileri_korur) {
   const std::pair<int, std::string> durumlar[] = {{1, "Bot Hatası: sürücü başlatılamadı\n"},
                                                   {2, "Bot Hatası: \n"}};
   for (const auto& [tur, satir] : durumlar) {
@@ -191,7 +191,7 @@ TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
   }
 }
 
-TEST_F(AppTest, EveryValueIsEscapedAndOnlyWebLinksBecomeLinks) {
+TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_web_adresleri_link_olur) {
   const std::string kotu = "<script>alert(\"x\")</script>'&";
   firmalar_ = {
       {kotu + "ad", kotu + "puan", kotu + "tel", kotu + "mail", kotu + "durum",
@@ -216,7 +216,7 @@ TEST_F(AppTest, EveryValueIsEscapedAndOnlyWebLinksBecomeLinks) {
   EXPECT_LT(s.find("İkinci Firma"), s.find("Üçüncü"));
 }
 
-TEST_F(AppTest, UnknownPathsAndMethods) {
+TEST_F(app_sunucu, bilinmeyen_yollar_ve_yontemler_reddedilir) {
   const std::tuple<std::string, std::string, int> durumlar[] = {
       {"GET", "/yok", 404},
       {"POST", "/index.html", 404},
@@ -238,7 +238,7 @@ TEST_F(AppTest, UnknownPathsAndMethods) {
   EXPECT_TRUE(cagrilar().empty());
 }
 
-TEST_F(AppTest, ForeignHostIsRefused) {
+TEST_F(app_sunucu, baska_host_basligi_reddedilir) {
   const std::string bizim = std::to_string(port_);
   const std::pair<std::string, int> durumlar[] = {
       {"127.0.0.1:" + bizim, 200},    {"localhost:" + bizim, 200}, {"LOCALHOST:" + bizim, 200},
@@ -264,7 +264,7 @@ TEST_F(AppTest, ForeignHostIsRefused) {
   EXPECT_EQ(kapatma_sayisi_.load(), 3);
 }
 
-TEST_F(AppTest, SearchAndCloseOnlyFromOurOwnPage) {
+TEST_F(app_sunucu, arama_ve_kapatma_yalnizca_kendi_sayfamizdan_olur) {
   const std::string bizim = "http://127.0.0.1:" + std::to_string(port_);
   struct durum {
     httplib::Headers basliklar;
@@ -305,7 +305,7 @@ TEST_F(AppTest, SearchAndCloseOnlyFromOurOwnPage) {
   EXPECT_EQ(y->status, 200);
 }
 
-TEST_F(AppTest, TemplateOrRecommenderFailureGivesPlain500AndServerGoesOn) {
+TEST_F(app_sunucu, sablon_ya_da_oneri_hatasi_duz_500_verir_ve_sunucu_surer) {
   auto dogrula_500 = [](const httplib::Result& y) {
     ASSERT_TRUE(y);
     EXPECT_EQ(y->status, 500);
@@ -400,7 +400,7 @@ void guvenlik_basliklarini_dogrula(const std::string& metin, const std::string& 
       << ne;
 }
 
-TEST_F(AppTest, EveryAnswerForbidsFramingAndKeepsThePageToItself) {
+TEST_F(app_sunucu, her_yanit_cerceveye_alinmayi_yasaklar_ve_sayfayi_kendine_saklar) {
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   const std::pair<std::string, int> durumlar[] = {
       {"GET / HTTP/1.1\r\n" + host, 200},
@@ -427,7 +427,7 @@ TEST_F(AppTest, EveryAnswerForbidsFramingAndKeepsThePageToItself) {
 // Oversized and unbounded requests are refused from their headers, before
 // any of the body is read, with a short Turkish page, and the connection is
 // closed so that no unread byte is ever taken for a request.
-TEST_F(AppTest, OversizedRequestsAreRefusedBeforeTheBodyIsRead) {
+TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
   const std::string bas = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
   const std::string buyuk_form = "Content-Type: APPLICATION/X-WWW-FORM-URLENCODED\r\n";
@@ -497,7 +497,7 @@ TEST_F(AppTest, OversizedRequestsAreRefusedBeforeTheBodyIsRead) {
   EXPECT_EQ(sayfa->status, 200);
 }
 
-TEST_F(AppTest, TemplateThatIsNoPageGivesPlain500AndOneConsoleLineWithTheCause) {
+TEST_F(app_sunucu, sayfa_olmayan_sablon_duz_500_ve_nedenini_soyleyen_tek_konsol_satiri_verir) {
   const std::pair<std::function<void()>, std::string> durumlar[] = {
       {[&] { fs::remove(sablonlar_ / "index.html"); },
        "Sayfa gösterilemedi (500): Sayfa şablonu bir dosya değil ya da yok: "},
@@ -522,7 +522,7 @@ TEST_F(AppTest, TemplateThatIsNoPageGivesPlain500AndOneConsoleLineWithTheCause) 
   }
 }
 
-TEST(AppTemplate, UsesOnlyEscapedValuesAndMeetsThePageContract) {
+TEST(app_sablon, yalnizca_kacislanmis_degerleri_kullanir_ve_sayfa_sozlesmesine_uyar) {
   std::ifstream dosya(fs::path(DORVEK_SABLONLAR) / "index.html");
   std::string s((std::istreambuf_iterator<char>(dosya)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(s.empty());
@@ -543,13 +543,13 @@ TEST(AppTemplate, UsesOnlyEscapedValuesAndMeetsThePageContract) {
 
 // The same checks as a real browser meets them: Chromium sends
 // Sec-Fetch-Site and, under a no-referrer policy, "Origin: null".
-class AppBrowserTest : public AppTest {
+class app_chromium : public app_sunucu {
  protected:
   // Whatever way the test ended, the browser must have gone with it.
   void TearDown() override {
     surucu_.durdur();
     EXPECT_EQ(gozcu_.kalintilar(), std::vector<std::string>{});
-    AppTest::TearDown();
+    app_sunucu::TearDown();
   }
 
   // Waits until `kosul` holds or a generous bound passes.
@@ -568,7 +568,7 @@ class AppBrowserTest : public AppTest {
   tarayici::surucu surucu_;
 };
 
-TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
+TEST_F(app_chromium, kendi_formu_ve_kapatma_dugmesi_referrer_gonderilmezken_de_calisir) {
   // The shipped page, with the fields filled in and the strictest referrer
   // policy a rep's browser could apply.
   std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html");
@@ -599,7 +599,7 @@ TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
   surucu_.durdur();
 }
 
-TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
+TEST_F(app_chromium, baska_sitedeki_form_arama_yapamaz_ve_kapatamaz) {
   // Another origin on this machine (another port), as a page the rep
   // happens to visit: it posts a search and asks for the close route.
   httplib::Server yabanci;
@@ -635,7 +635,7 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
   dinleyici.durdur();
 }
 
-TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
+TEST_F(app_chromium, baska_sitenin_sayfasi_bizimkini_cerceveye_alip_kapatma_tiklamasi_tuzagi_kuramaz) {
   httplib::Server yabanci;
   const int yabanci_port = yabanci.bind_to_any_port("127.0.0.1");
   ASSERT_GT(yabanci_port, 0);
@@ -680,7 +680,7 @@ TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
   dinleyici.join();
 }
 
-TEST_F(AppBrowserTest, PageWorksUnderItsContentPolicyWithoutAViolation) {
+TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
   std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html");
   std::string s((std::istreambuf_iterator<char>(kaynak)), std::istreambuf_iterator<char>());
   for (const auto& [eski, yeni] :

@@ -207,7 +207,7 @@ bool sunucu_hazir_mi(std::chrono::seconds sure = 15s) {
   return false;
 }
 
-TEST(Program, StartsServesSearchesAndClosesFromThePage) {
+TEST(launcher_program, baslar_sunar_arar_ve_sayfadan_kapanir) {
   sahte_acici acici;
   program p({acici.path_ayari()});
   EXPECT_EQ(p.ciktiyi_bekle("\n" + std::string(40, '-') + "\n"), acilis_satirlari());
@@ -256,9 +256,9 @@ TEST(Program, StartsServesSearchesAndClosesFromThePage) {
   EXPECT_EQ(p.hata(), "");
 }
 
-class PortTaken : public ::testing::TestWithParam<bool> {};
+class launcher_port_dolu : public ::testing::TestWithParam<bool> {};
 
-TEST_P(PortTaken, ShowsErrorScreenThenEndsAfterOneLineOrEndOfInput) {
+TEST_P(launcher_port_dolu, hata_ekranini_gosterir_sonra_tek_satirda_ya_da_girdinin_sonunda_biter) {
   int soket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int evet = 1;  // earlier tests leave connections in TIME_WAIT on this port
   ::setsockopt(soket, SOL_SOCKET, SO_REUSEADDR, &evet, sizeof evet);
@@ -293,8 +293,8 @@ TEST_P(PortTaken, ShowsErrorScreenThenEndsAfterOneLineOrEndOfInput) {
   ::close(soket);
 }
 
-INSTANTIATE_TEST_SUITE_P(Girdi, PortTaken, ::testing::Values(true, false),
-                         [](const auto& i) { return i.param ? "OneLine" : "EndOfInput"; });
+INSTANTIATE_TEST_SUITE_P(girdi, launcher_port_dolu, ::testing::Values(true, false),
+                         [](const auto& i) { return i.param ? "tek_satir" : "girdinin_sonu"; });
 
 }  // namespace
 
@@ -303,7 +303,7 @@ namespace {
 // A rep who starts the program twice: the second copy must not share the
 // port with the first (the kernel would then hand it half the requests)
 // but say that it cannot start.
-TEST(Program, SecondCopyShowsErrorScreenAndFirstGoesOn) {
+TEST(launcher_program, ikinci_kopya_hata_ekranini_gosterir_ve_ilki_surer) {
   sahte_acici acici;
   program ilk({acici.path_ayari()});
   ASSERT_TRUE(sunucu_hazir_mi());
