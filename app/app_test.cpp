@@ -485,7 +485,7 @@ TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
                          "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nFatih\r\n--" + sinir +
                          "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\n";
   const std::string kapanis = "\r\n--" + sinir + "--\r\n";
-  parcalar += std::string(64 * 1024 - parcalar.size() - kapanis.size(), 'k') + kapanis;
+  parcalar += std::string(std::size_t{64} * 1024 - parcalar.size() - kapanis.size(), 'k') + kapanis;
   ham_yanit y = ham_gonder(port_, bas + "Content-Type: multipart/form-data; boundary=" + sinir +
                                       "\r\nContent-Length: 65536\r\nConnection: close\r\n\r\n" + parcalar);
   EXPECT_EQ(y.durum(), 200);
@@ -659,8 +659,10 @@ TEST_F(app_chromium, baska_sitenin_sayfasi_bizimkini_cerceveye_alip_kapatma_tikl
   const std::string x = kutu.substr(1, virgul - 1), y = kutu.substr(virgul + 1, kutu.size() - virgul - 2);
   auto tikla = [&] {
     for (const char* tur : {"mouseMoved", "mousePressed", "mouseReleased"}) {
-      sayfa.komut("Input.dispatchMouseEvent", std::string("{\"type\":\"") + tur + "\",\"x\":" + x +
-                                                  ",\"y\":" + y + ",\"button\":\"left\",\"clickCount\":1}");
+      std::string olay = "{\"type\":\"";
+      olay.append(tur).append("\",\"x\":").append(x).append(",\"y\":").append(y);
+      olay += ",\"button\":\"left\",\"clickCount\":1}";
+      sayfa.komut("Input.dispatchMouseEvent", olay);
     }
   };
 

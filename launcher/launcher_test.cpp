@@ -62,6 +62,7 @@ class program {
     }
     for (const auto& e : ortam_ekleri) ortam.push_back(e);
     std::vector<char*> envp;
+    envp.reserve(ortam.size() + 1);
     for (auto& e : ortam) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string yol = DORVEK_IKILI;
