@@ -87,12 +87,17 @@ class program {
     }
   }
 
-  // Reads standard output until it holds `metin` or the time is up.
-  // Returns everything read so far.
+  // Reads standard output until it holds `metin` or the time is up, then
+  // whatever already waits in either pipe: the program writes its error
+  // details to standard error before the line a test waits for, and one
+  // read of standard output can bring that line while the details still
+  // sit unread in the other pipe. Returns all standard output read so far.
   const std::string& ciktiyi_bekle(const std::string& metin, std::chrono::seconds sure = 30s) {
     const auto son = saat::now() + sure;
     while (cikti_metni_.find(metin) == std::string::npos && saat::now() < son) {
       oku(son);
+    }
+    while (oku(saat::now(), true)) {
     }
     return cikti_metni_;
   }
@@ -125,11 +130,13 @@ class program {
   const std::string& hata() const { return hata_metni_; }
 
  private:
-  // One poll over both output pipes; false once both are at their end.
-  bool oku(saat::time_point son) {
+  // One poll over both output pipes; false once both are at their end, or
+  // when the time is up (at once, if `beklemeden`) with nothing to read.
+  bool oku(saat::time_point son, bool beklemeden = false) {
     pollfd fds[2] = {{cikti_, POLLIN, 0}, {hata_, POLLIN, 0}};
     auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - saat::now()).count();
-    if (kalan <= 0 || (cikti_ < 0 && hata_ < 0)) return false;
+    if (beklemeden) kalan = 0;
+    if ((kalan <= 0 && !beklemeden) || (cikti_ < 0 && hata_ < 0)) return false;
     if (::poll(fds, 2, static_cast<int>(kalan)) <= 0) return false;
     bool acik = false;
     std::string* hedefler[2] = {&cikti_metni_, &hata_metni_};
