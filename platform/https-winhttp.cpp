@@ -1,3 +1,5 @@
+#include "platform/https.hpp"
+
 #include <windows.h>
 #include <winhttp.h>
 
@@ -5,7 +7,6 @@
 #include <string_view>
 
 #include "platform/hata.hpp"
-#include "platform/https.hpp"
 #include "platform/metin-win32.hpp"
 #include "platform/windows_hatasi-win32.hpp"
 
