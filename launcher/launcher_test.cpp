@@ -56,8 +56,7 @@ class program {
     for (char** e = environ; *e != nullptr; ++e) {
       std::string d = *e;
       // No desktop: the update question can never come up in a test.
-      if (d.rfind("DISPLAY=", 0) == 0 || d.rfind("WAYLAND_DISPLAY=", 0) == 0 || d.rfind("PATH=", 0) == 0)
-        continue;
+      if (d.starts_with("DISPLAY=") || d.starts_with("WAYLAND_DISPLAY=") || d.starts_with("PATH=")) continue;
       ortam.push_back(d);
     }
     for (const auto& e : ortam_ekleri) ortam.push_back(e);
@@ -257,8 +256,8 @@ TEST(launcher_program, baslar_sunar_arar_ve_sayfadan_kapanir) {
   // the update checker, which cannot reach its server here, says nothing.
   std::istringstream satirlar(p.cikti().substr(acilis_satirlari().size()));
   for (std::string satir; std::getline(satirlar, satir);) {
-    EXPECT_TRUE(satir.rfind("DEBUG: ", 0) == 0 || satir.rfind("Bot: ", 0) == 0 ||
-                satir.rfind("KRİTİK HATA: ", 0) == 0)
+    EXPECT_TRUE(satir.starts_with("DEBUG: ") || satir.starts_with("Bot: ") ||
+                satir.starts_with("KRİTİK HATA: "))
         << satir;
   }
   EXPECT_EQ(p.hata(), "");
