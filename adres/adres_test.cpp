@@ -4,12 +4,12 @@
 
 namespace {
 
-TEST(AdresTest, AsciiLowerCasingLeavesOtherBytes) {
+TEST(adres, ascii_kucuk_harfe_cevirme_diger_baytlara_dokunmaz) {
   EXPECT_EQ(adres::ascii_kucuk_harfle("HTTP://Örnek.TEST/İ"), "http://Örnek.test/İ");
   EXPECT_EQ(adres::ascii_kucuk_harfle(std::string("A\0Z", 3)), std::string("a\0z", 3));
 }
 
-TEST(AdresTest, HostOfAnAddress) {
+TEST(adres, adresin_sunucu_adi_bulunur) {
   const std::pair<const char*, const char*> durumlar[] = {
       {"https://consent.google.com/ml?x=1", "consent.google.com"},
       {"https://user:pw@Consent.Google.de:443/", "Consent.Google.de"},
@@ -26,7 +26,7 @@ TEST(AdresTest, HostOfAnAddress) {
 }
 
 // The two rules side by side: where they differ is what each is for.
-TEST(AdresTest, PageLinkAndDownloadAddressRules) {
+TEST(adres, sayfa_linki_ve_indirme_adresi_kurallari_amaclarina_gore_ayrisir) {
   struct durum {
     const char* adres;
     bool sayfa_linki, indirme;

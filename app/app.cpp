@@ -70,7 +70,8 @@ std::string sablonu_oku(const std::filesystem::path& yol) {
   if (!dosya) throw platform::hata("Sayfa şablonu açılamadı: " + platform::yol_metni(yol));
   std::ostringstream icerik;
   icerik << dosya.rdbuf();
-  if (!dosya.good() && !dosya.eof()) throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
+  if (!dosya.good() && !dosya.eof())
+    throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
   std::string metin = icerik.str();
   if (metin.empty()) throw platform::hata("Sayfa şablonu boş: " + platform::yol_metni(yol));
   return metin;
@@ -335,7 +336,7 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   // EXCEPTION_WHAT header; the browser gets a plain 500 and nothing more,
   // and the console one line with the cause.
   sunucu.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& yanit, std::exception_ptr hata) {
+      [](const httplib::Request&, httplib::Response& yanit, const std::exception_ptr& hata) {
         std::string neden = "(bilinmeyen hata)";
         try {
           if (hata) std::rethrow_exception(hata);

@@ -16,10 +16,10 @@ namespace app::ic {
 
 // The largest request body the server takes (two short form fields need a
 // few hundred bytes); a larger one is refused before it is read.
-inline constexpr std::size_t GOVDE_SINIRI = 64 * 1024;
+inline constexpr std::size_t GOVDE_SINIRI = std::size_t{64} * 1024;
 
 // The largest url-encoded form, in whatever case its Content-Type is written.
-inline constexpr std::size_t FORM_SINIRI = 8 * 1024;
+inline constexpr std::size_t FORM_SINIRI = std::size_t{8} * 1024;
 
 // The most headers a request may have, counting the four that cpp-httplib
 // adds itself (REMOTE_ADDR, REMOTE_PORT, LOCAL_ADDR, LOCAL_PORT); a browser

@@ -36,7 +36,7 @@ struct cagri {
   std::string islev, sektor, lokasyon;
 };
 
-class AppTest : public ::testing::Test {
+class app_sunucu : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file(fs::path(DORVEK_SABLONLAR) / "index.html", sablonlar_ / "index.html",
@@ -105,7 +105,7 @@ class AppTest : public ::testing::Test {
   std::atomic<int> kapatma_sayisi_{0};
 };
 
-TEST_F(AppTest, PlainPageHasVersionAndRunsNothing) {
+TEST_F(app_sunucu, duz_sayfa_surumu_gosterir_ve_hicbir_sey_calistirmaz) {
   test_destek::konsol_yakalayici konsol;
   for (const char* yol : {"/", "/?sektor=kebap&il_ilce=Fatih"}) {
     auto y = gonder("GET", yol);
@@ -121,7 +121,7 @@ TEST_F(AppTest, PlainPageHasVersionAndRunsNothing) {
   EXPECT_EQ(konsol.metin(), "");
 }
 
-TEST_F(AppTest, SearchAsksRecommenderThenFinderWithValuesUntouched) {
+TEST_F(app_sunucu, arama_once_oneriye_sonra_bulucuya_degerleri_degistirmeden_sorar) {
   struct durum {
     std::string govde, sektor, lokasyon;
   };
@@ -146,7 +146,7 @@ TEST_F(AppTest, SearchAsksRecommenderThenFinderWithValuesUntouched) {
   }
 }
 
-TEST_F(AppTest, MultipartFormIsRead) {
+TEST_F(app_sunucu, cok_parcali_form_okunur) {
   const std::string sinir = "----dorvekSinir";
   const std::string govde =
       "--" + sinir + "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\neczane\r\n--" + sinir +
@@ -160,7 +160,7 @@ TEST_F(AppTest, MultipartFormIsRead) {
   EXPECT_EQ(c[1].lokasyon, "Çankaya");
 }
 
-TEST_F(AppTest, IncompleteFormRunsNoSearch) {
+TEST_F(app_sunucu, eksik_form_arama_calistirmaz) {
   test_destek::konsol_yakalayici konsol;
   for (const char* govde :
        {"sektor=kebap", "il_ilce=Fatih", "sektor=&il_ilce=Fatih", "sektor=kebap&il_ilce=", ""}) {
@@ -173,7 +173,7 @@ TEST_F(AppTest, IncompleteFormRunsNoSearch) {
   EXPECT_EQ(konsol.metin(), "");
 }
 
-TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
+TEST_F(app_sunucu, bulucu_hatasi_tek_satir_yazar_ve_onerileri_korur) {
   const std::pair<int, std::string> durumlar[] = {{1, "Bot Hatası: sürücü başlatılamadı"},
                                                   {2, "Bot Hatası: "}};
   for (const auto& [tur, satir] : durumlar) {
@@ -189,7 +189,7 @@ TEST_F(AppTest, FinderFailurePrintsOneLineAndKeepsSuggestions) {
   }
 }
 
-TEST_F(AppTest, EveryValueIsEscapedAndOnlyWebLinksBecomeLinks) {
+TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_web_adresleri_link_olur) {
   const std::string kotu = "<script>alert(\"x\")</script>'&";
   firmalar_ = {
       {kotu + "ad", kotu + "puan", kotu + "tel", kotu + "mail", kotu + "durum",
@@ -214,7 +214,7 @@ TEST_F(AppTest, EveryValueIsEscapedAndOnlyWebLinksBecomeLinks) {
   EXPECT_LT(s.find("İkinci Firma"), s.find("Üçüncü"));
 }
 
-TEST_F(AppTest, UnknownPathsAndMethods) {
+TEST_F(app_sunucu, bilinmeyen_yollar_ve_yontemler_reddedilir) {
   const std::tuple<std::string, std::string, int> durumlar[] = {
       {"GET", "/yok", 404},
       {"POST", "/index.html", 404},
@@ -236,7 +236,7 @@ TEST_F(AppTest, UnknownPathsAndMethods) {
   EXPECT_TRUE(cagrilar().empty());
 }
 
-TEST_F(AppTest, ForeignHostIsRefused) {
+TEST_F(app_sunucu, baska_host_basligi_reddedilir) {
   const std::string bizim = std::to_string(port_);
   const std::pair<std::string, int> durumlar[] = {
       {"127.0.0.1:" + bizim, 200},    {"localhost:" + bizim, 200}, {"LOCALHOST:" + bizim, 200},
@@ -262,7 +262,7 @@ TEST_F(AppTest, ForeignHostIsRefused) {
   EXPECT_EQ(kapatma_sayisi_.load(), 3);
 }
 
-TEST_F(AppTest, SearchAndCloseOnlyFromOurOwnPage) {
+TEST_F(app_sunucu, arama_ve_kapatma_yalnizca_kendi_sayfamizdan_olur) {
   const std::string bizim = "http://127.0.0.1:" + std::to_string(port_);
   struct durum {
     httplib::Headers basliklar;
@@ -303,7 +303,7 @@ TEST_F(AppTest, SearchAndCloseOnlyFromOurOwnPage) {
   EXPECT_EQ(y->status, 200);
 }
 
-TEST_F(AppTest, TemplateOrRecommenderFailureGivesPlain500AndServerGoesOn) {
+TEST_F(app_sunucu, sablon_ya_da_oneri_hatasi_duz_500_verir_ve_sunucu_surer) {
   auto dogrula_500 = [](const httplib::Result& y) {
     ASSERT_TRUE(y);
     EXPECT_EQ(y->status, 500);
@@ -364,7 +364,7 @@ void guvenlik_basliklarini_dogrula(const std::string& metin, const std::string& 
       << ne;
 }
 
-TEST_F(AppTest, EveryAnswerForbidsFramingAndKeepsThePageToItself) {
+TEST_F(app_sunucu, her_yanit_cerceveye_alinmayi_yasaklar_ve_sayfayi_kendine_saklar) {
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   const std::pair<std::string, int> durumlar[] = {
       {"GET / HTTP/1.1\r\n" + host, 200},
@@ -391,7 +391,7 @@ TEST_F(AppTest, EveryAnswerForbidsFramingAndKeepsThePageToItself) {
 // Oversized and unbounded requests are refused from their headers, before
 // any of the body is read, with a short Turkish page, and the connection is
 // closed so that no unread byte is ever taken for a request.
-TEST_F(AppTest, OversizedRequestsAreRefusedBeforeTheBodyIsRead) {
+TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
   const std::string bas = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
   const std::string buyuk_form = "Content-Type: APPLICATION/X-WWW-FORM-URLENCODED\r\n";
@@ -449,7 +449,7 @@ TEST_F(AppTest, OversizedRequestsAreRefusedBeforeTheBodyIsRead) {
                          "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nFatih\r\n--" + sinir +
                          "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\n";
   const std::string kapanis = "\r\n--" + sinir + "--\r\n";
-  parcalar += std::string(64 * 1024 - parcalar.size() - kapanis.size(), 'k') + kapanis;
+  parcalar += std::string(std::size_t{64} * 1024 - parcalar.size() - kapanis.size(), 'k') + kapanis;
   ham_yanit y = ham_gonder(port_, bas + "Content-Type: multipart/form-data; boundary=" + sinir +
                                       "\r\nContent-Length: 65536\r\nConnection: close\r\n\r\n" + parcalar);
   EXPECT_EQ(y.durum(), 200);
@@ -461,7 +461,7 @@ TEST_F(AppTest, OversizedRequestsAreRefusedBeforeTheBodyIsRead) {
   EXPECT_EQ(sayfa->status, 200);
 }
 
-TEST_F(AppTest, TemplateThatIsNoPageGivesPlain500AndOneConsoleLineWithTheCause) {
+TEST_F(app_sunucu, sayfa_olmayan_sablon_duz_500_ve_nedenini_soyleyen_tek_konsol_satiri_verir) {
   const std::pair<std::function<void()>, std::string> durumlar[] = {
       {[&] { fs::remove(sablonlar_ / "index.html"); },
        "Sayfa gösterilemedi (500): Sayfa şablonu bir dosya değil ya da yok: "},
@@ -486,7 +486,7 @@ TEST_F(AppTest, TemplateThatIsNoPageGivesPlain500AndOneConsoleLineWithTheCause) 
   }
 }
 
-TEST(AppTemplate, UsesOnlyEscapedValuesAndMeetsThePageContract) {
+TEST(app_sablon, yalnizca_kacislanmis_degerleri_kullanir_ve_sayfa_sozlesmesine_uyar) {
   std::ifstream dosya(fs::path(DORVEK_SABLONLAR) / "index.html");
   std::string s((std::istreambuf_iterator<char>(dosya)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(s.empty());
@@ -507,13 +507,13 @@ TEST(AppTemplate, UsesOnlyEscapedValuesAndMeetsThePageContract) {
 
 // The same checks as a real browser meets them: Chromium sends
 // Sec-Fetch-Site and, under a no-referrer policy, "Origin: null".
-class AppBrowserTest : public AppTest {
+class app_chromium : public app_sunucu {
  protected:
   // Whatever way the test ended, the browser must have gone with it.
   void TearDown() override {
     surucu_.durdur();
     EXPECT_EQ(gozcu_.kalintilar(), std::vector<std::string>{});
-    AppTest::TearDown();
+    app_sunucu::TearDown();
   }
 
   // Waits until `kosul` holds or a generous bound passes.
@@ -532,7 +532,7 @@ class AppBrowserTest : public AppTest {
   tarayici::surucu surucu_;
 };
 
-TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
+TEST_F(app_chromium, kendi_formu_ve_kapatma_dugmesi_referrer_gonderilmezken_de_calisir) {
   // The shipped page, with the fields filled in and the strictest referrer
   // policy a rep's browser could apply.
   std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html");
@@ -564,7 +564,7 @@ TEST_F(AppBrowserTest, OwnFormAndCloseControlWorkUnderNoReferrerPolicy) {
   surucu_.durdur();
 }
 
-TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
+TEST_F(app_chromium, baska_sitedeki_form_arama_yapamaz_ve_kapatamaz) {
   // Another origin on this machine (another port), as a page the rep
   // happens to visit: it posts a search and asks for the close route.
   httplib::Server yabanci;
@@ -600,7 +600,7 @@ TEST_F(AppBrowserTest, FormOnAnotherSiteCannotSearchOrClose) {
   dinleyici.durdur();
 }
 
-TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
+TEST_F(app_chromium, baska_sitenin_sayfasi_bizimkini_cerceveye_alip_kapatma_tiklamasi_tuzagi_kuramaz) {
   httplib::Server yabanci;
   test_destek::yerel_sunucu yabanci_dinleyici(yabanci);
   const int yabanci_port = yabanci_dinleyici.bagla();
@@ -627,8 +627,10 @@ TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
   const std::string x = kutu.substr(1, virgul - 1), y = kutu.substr(virgul + 1, kutu.size() - virgul - 2);
   auto tikla = [&] {
     for (const char* tur : {"mouseMoved", "mousePressed", "mouseReleased"}) {
-      sayfa.komut("Input.dispatchMouseEvent", std::string("{\"type\":\"") + tur + "\",\"x\":" + x +
-                                                  ",\"y\":" + y + ",\"button\":\"left\",\"clickCount\":1}");
+      std::string olay = "{\"type\":\"";
+      olay.append(tur).append("\",\"x\":").append(x).append(",\"y\":").append(y);
+      olay += ",\"button\":\"left\",\"clickCount\":1}";
+      sayfa.komut("Input.dispatchMouseEvent", olay);
     }
   };
 
@@ -647,7 +649,7 @@ TEST_F(AppBrowserTest, PageOfAnotherSiteCannotFrameOursAndBaitTheCloseClick) {
   yabanci_dinleyici.durdur();
 }
 
-TEST_F(AppBrowserTest, PageWorksUnderItsContentPolicyWithoutAViolation) {
+TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
   std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html");
   std::string s((std::istreambuf_iterator<char>(kaynak)), std::istreambuf_iterator<char>());
   for (const auto& [eski, yeni] :

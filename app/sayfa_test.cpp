@@ -31,7 +31,7 @@ using ::testing::StartsWith;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-class SayfaTest : public ::testing::Test {
+class sayfa_arama : public ::testing::Test {
  protected:
   void SetUp() override {
     port_ = yerel_.bagla();
@@ -141,7 +141,7 @@ class SayfaTest : public ::testing::Test {
   std::unique_ptr<tarayici::sayfa> sayfa_;
 };
 
-TEST_F(SayfaTest, SearchShowsItsRunningStateThenTheTableAndTheCards) {
+TEST_F(sayfa_arama, arama_suruyor_gorunur_sonra_tablo_ve_kartlar_gelir) {
   ac();
   EXPECT_EQ(js("document.documentElement.lang"), "tr");
   EXPECT_EQ(js("document.querySelector('label[for=sektor]').textContent"), "Sektör");
@@ -226,7 +226,7 @@ TEST_F(SayfaTest, SearchShowsItsRunningStateThenTheTableAndTheCards) {
   EXPECT_EQ(arama_sayisi(), 1u);
 }
 
-TEST_F(SayfaTest, TelephoneWhatsAppAndMapLinks) {
+TEST_F(sayfa_arama, telefon_whatsapp_ve_harita_baglantilari) {
   struct durum {
     std::string telefon, tel, whatsapp;  // empty: no such link
   };
@@ -269,7 +269,7 @@ TEST_F(SayfaTest, TelephoneWhatsAppAndMapLinks) {
   EXPECT_EQ(hucreler.back()["harita"], "");  // not a web address: text only
 }
 
-TEST_F(SayfaTest, MarkupInARecordStaysText) {
+TEST_F(sayfa_arama, kayittaki_isaretleme_metin_olarak_kalir) {
   const std::string kotu = "<img src=x onerror=\"window.__calisti=1\">";
   firmalar_ = {{kotu, "-", kotu, "-", kotu, "https://maps.test/" + kotu}};
   ac();
@@ -286,7 +286,7 @@ TEST_F(SayfaTest, MarkupInARecordStaysText) {
   EXPECT_THAT(s["oneri_basligi"].get<std::string>(), HasSubstr(kotu));
 }
 
-TEST_F(SayfaTest, CsvAndClipboardTextFollowTheSpreadsheetRules) {
+TEST_F(sayfa_arama, csv_ve_pano_metni_tablolama_kurallarina_uyar) {
   firmalar_ = {
       {"Ali \"Usta\"; Kuaför", "-", "+90 532 123 45 67", "-", "Potansiyel", "https://maps.test/a"},
       {"=HYPERLINK(\"http://kotu\")", "@SUM(A1)", "-5", "+cmd", "-x", "\tgizli"},
@@ -324,7 +324,7 @@ TEST_F(SayfaTest, CsvAndClipboardTextFollowTheSpreadsheetRules) {
               HasSubstr("indirildi"));
 }
 
-TEST_F(SayfaTest, SearchWithoutBusinessesSaysSoAndSuggestsAnotherTry) {
+TEST_F(sayfa_arama, isletme_bulamayan_arama_bunu_soyler_ve_baska_deneme_onerir) {
   firmalar_.clear();
   ac();
   EXPECT_EQ(js("getComputedStyle(document.querySelector('.arama-yok')).display"), "block");
@@ -343,7 +343,7 @@ TEST_F(SayfaTest, SearchWithoutBusinessesSaysSoAndSuggestsAnotherTry) {
   EXPECT_EQ(s["araclar"], true);
 }
 
-TEST_F(SayfaTest, FitsAPhoneScreen) {
+TEST_F(sayfa_arama, telefon_ekranina_sigar) {
   ac();
   ara("kuaför", "Kadıköy");
   ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)"), true);
@@ -357,7 +357,7 @@ TEST_F(SayfaTest, FitsAPhoneScreen) {
             "\"Firma Adı: \"");
 }
 
-TEST_F(SayfaTest, TheKeyboardGoesThroughTheFormInOrderWithAVisibleFocus) {
+TEST_F(sayfa_arama, klavye_formu_sirayla_ve_gorunur_odakla_dolasir) {
   ac();
   ara("kuaför", "Kadıköy");
   auto tab = [&] {
@@ -381,7 +381,7 @@ TEST_F(SayfaTest, TheKeyboardGoesThroughTheFormInOrderWithAVisibleFocus) {
   EXPECT_EQ(tab(), "tel solid 3px");  // then the first business's links
 }
 
-TEST_F(SayfaTest, PrintsACallListWithTheSearchAndTheDate) {
+TEST_F(sayfa_arama, arama_ve_tarihle_bir_arama_listesi_yazdirir) {
   ac();
   ara("kuaför", "Kadıköy");
   sayfa_->komut("Emulation.setEmulatedMedia", R"({"media": "print"})");
@@ -403,7 +403,7 @@ TEST_F(SayfaTest, PrintsACallListWithTheSearchAndTheDate) {
   EXPECT_THAT(bilgi, testing::MatchesRegex(".*Tarih: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} .*"));
 }
 
-TEST_F(SayfaTest, CloseAsksFirstThenShowsThatTheProgramHasEnded) {
+TEST_F(sayfa_arama, kapatma_once_sorar_sonra_programin_kapandigini_gosterir) {
   ac();
   // The driver answers "no" to the question, as a rep who changed their mind.
   sayfa_->tikla(sayfa_->ilkini_bul("button.kapat"));
@@ -418,7 +418,7 @@ TEST_F(SayfaTest, CloseAsksFirstThenShowsThatTheProgramHasEnded) {
   EXPECT_EQ(js("document.getElementById('icerik').hidden && document.activeElement.id"), "kapandi-basligi");
 }
 
-TEST_F(SayfaTest, WithoutScriptsTheFormSearchesAndTheCloseControlEnds) {
+TEST_F(sayfa_arama, betikler_kapaliyken_form_arar_ve_kapatma_dugmesi_kapatir) {
   sayfa_->komut("Emulation.setScriptExecutionDisabled", R"({"value": true})");
   ac();
   for (const auto& [kutu, metin] : {std::pair{"#sektor", "eczane"}, std::pair{"#il_ilce", "Çankaya"}}) {
@@ -439,7 +439,7 @@ TEST_F(SayfaTest, WithoutScriptsTheFormSearchesAndTheCloseControlEnds) {
 
 // The lead book: kept in the browser profile's IndexedDB for the page's
 // origin, so a tab, a reload and a second tab of one browser share it.
-class DefterTest : public SayfaTest {
+class sayfa_defter : public sayfa_arama {
  protected:
   void defter_hazir(tarayici::sayfa* s = nullptr) {
     ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)", s), true);
@@ -531,7 +531,7 @@ class DefterTest : public SayfaTest {
   }
 };
 
-TEST_F(DefterTest, AddOneAndAllAndTheSameBusinessFromAnotherSearchIsOneMarkedLead) {
+TEST_F(sayfa_defter, biri_ve_hepsi_eklenir_baska_aramadaki_ayni_isletme_tek_isaretli_adaydir) {
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
@@ -600,7 +600,7 @@ TEST_F(DefterTest, AddOneAndAllAndTheSameBusinessFromAnotherSearchIsOneMarkedLea
   EXPECT_EQ(isaretler()[0], "ekle");
 }
 
-TEST_F(DefterTest, StatusAndNoteSurviveAReloadAndAnotherTabAndTabsKeepEachOthersChanges) {
+TEST_F(sayfa_defter, durum_ve_not_yenilemeden_ve_baska_sekmeden_sag_cikar_sekmeler_birbirinin_degisikligini_korur) {
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
@@ -658,7 +658,7 @@ TEST_F(DefterTest, StatusAndNoteSurviveAReloadAndAnotherTabAndTabsKeepEachOthers
   EXPECT_EQ(satir(nullptr)["not"], "Fiyat istedi");
 }
 
-TEST_F(DefterTest, FiltersByStatusAndByTextFoldedTheTurkishWay) {
+TEST_F(sayfa_defter, duruma_ve_turkce_katlanan_metne_gore_suzer) {
   firmalar_ = {
       {"İSTANBUL Kuaför", "-", "0532 111 22 33", "-", "Potansiyel", "https://maps.test/maps/place/A/@1,1,1z"},
       {"Işık Berber", "-", "0216 444 55 66", "-", "Potansiyel", "https://maps.test/maps/place/B/@1,1,1z"},
@@ -704,7 +704,7 @@ TEST_F(DefterTest, FiltersByStatusAndByTextFoldedTheTurkishWay) {
   EXPECT_EQ(suz("", ""), (v{"Işık Berber", "Çağla Salon", "İSTANBUL Kuaför"}));
 }
 
-TEST_F(DefterTest, ExportThenImportIntoAnEmptyProfileGivesTheSameBook) {
+TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   firmalar_.push_back(
       {"=HYPERLINK(\"http://kotu\";\"tıkla\")", "-", "+90 532 999 88 77", "-", "Potansiyel", "-"});
   ac();
@@ -766,7 +766,7 @@ TEST_F(DefterTest, ExportThenImportIntoAnEmptyProfileGivesTheSameBook) {
   EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Müşteri");
 }
 
-TEST_F(DefterTest, AnImportedFileIsOnlyText) {
+TEST_F(sayfa_defter, ice_alinan_dosya_yalnizca_metindir) {
   ac();
   defter_hazir();
   const std::string kotu = "<img src=x onerror=window.__calisti=1>";
@@ -802,7 +802,7 @@ TEST_F(DefterTest, AnImportedFileIsOnlyText) {
   EXPECT_THAT(js("window.dorvek.defter.csv()").get<std::string>(), HasSubstr("\"'=HYPERLINK("));
 }
 
-TEST_F(DefterTest, AnUnreadableRecordIsKeptAndShown) {
+TEST_F(sayfa_defter, okunamayan_kayit_korunur_ve_gosterilir) {
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
@@ -839,7 +839,7 @@ TEST_F(DefterTest, AnUnreadableRecordIsKeptAndShown) {
   EXPECT_THAT(js("window.dorvek.defter.json()").get<std::string>(), HasSubstr("\"deger\": 42"));
 }
 
-TEST_F(DefterTest, AWriteTheStorageRefusesIsNeverShownAsSaved) {
+TEST_F(sayfa_defter, deponun_reddettigi_yazma_asla_kaydedildi_gorunmez) {
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
@@ -890,14 +890,14 @@ TEST_F(DefterTest, AWriteTheStorageRefusesIsNeverShownAsSaved) {
 // script and one inline style allowed by their hashes, requests only to its
 // own origin, nothing else. A further inline script that the policy must
 // refuse shows that it is in force.
-class KatiPolitikaTest : public DefterTest {
+class sayfa_kati_politika : public sayfa_defter {
  protected:
   void SetUp() override {
     sablon_klasoru_ = kopya_.yol();
     std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html", std::ios::binary);
     sablon_.assign(std::istreambuf_iterator<char>(kaynak), std::istreambuf_iterator<char>());
     std::ofstream(kopya_.yol() / "index.html", std::ios::binary) << sablon_;
-    DefterTest::SetUp();
+    sayfa_defter::SetUp();
   }
 
   void politikayi_koy(const std::string& politika) {
@@ -914,7 +914,7 @@ class KatiPolitikaTest : public DefterTest {
   std::string sablon_;
 };
 
-TEST_F(KatiPolitikaTest, EverythingWorksWithOnlyItsOwnScriptStyleAndOrigin) {
+TEST_F(sayfa_kati_politika, yalnizca_kendi_betigi_stili_ve_kokeniyle_her_sey_calisir) {
   ac();
   const json ozetler =
       js("Promise.all(['script', 'style'].map(async e => { const m = document.querySelector(e).textContent;"

@@ -83,7 +83,7 @@ struct ornek {
 
 void PrintTo(const ornek& o, std::ostream* os) { *os << o.ad; }
 
-TEST(SurumKontroluTest, KendiSurumumuzYayimlanincaHicSormaz) {
+TEST(surum_kontrolu, kendi_surumumuz_yayimlaninca_hic_sormaz) {
   sahte_dunya d;
   d.sunucu = [] { return yanit(200, belge(MEVCUT_SURUM, INDIRME_ADRESI)); };
   d.kullanici = [] { return true; };
@@ -93,9 +93,9 @@ TEST(SurumKontroluTest, KendiSurumumuzYayimlanincaHicSormaz) {
 }
 
 // Any textual difference is an offer: there is no ordering of versions.
-class FarkliSurumTest : public ::testing::TestWithParam<ornek> {};
+class surum_kontrolu_farkli_surum : public ::testing::TestWithParam<ornek> {};
 
-TEST_P(FarkliSurumTest, SorarVeHayirdaBaskaBirSeyYapmaz) {
+TEST_P(surum_kontrolu_farkli_surum, sorar_ve_hayirda_baska_bir_sey_yapmaz) {
   sahte_dunya d;
   const std::string sunulan = GetParam().deger;
   d.sunucu = [&] { return yanit(200, belge(sunulan, INDIRME_ADRESI)); };
@@ -106,14 +106,14 @@ TEST_P(FarkliSurumTest, SorarVeHayirdaBaskaBirSeyYapmaz) {
   EXPECT_EQ(d.sorular[0].second, beklenen_mesaj(sunulan));
 }
 
-INSTANTIATE_TEST_SUITE_P(Surumler, FarkliSurumTest,
+INSTANTIATE_TEST_SUITE_P(surumler, surum_kontrolu_farkli_surum,
                          ::testing::Values(ornek{"fazladan_sifir", std::string(MEVCUT_SURUM) + ".0"},
                                            ornek{"v_onekli", std::string("v") + MEVCUT_SURUM},
                                            ornek{"sonda_bosluk", std::string(MEVCUT_SURUM) + " "},
                                            ornek{"eski", "0.9"}, ornek{"yeni", "2.0"},
                                            ornek{"isaretleme", "<b>2.0</b>"}));
 
-TEST(SurumKontroluTest, EveteAcarVeAcilisBasarisizOlsaBileSifirlaCikar) {
+TEST(surum_kontrolu, evete_acar_ve_acilis_basarisiz_olsa_bile_sifirla_cikar) {
   for (bool acilis : {true, false}) {
     SCOPED_TRACE(acilis);
     sahte_dunya d;
@@ -133,9 +133,9 @@ struct sunulmayan {
 
 void PrintTo(const sunulmayan& s, std::ostream* os) { *os << s.ad; }
 
-class SunulmayanYanitTest : public ::testing::TestWithParam<sunulmayan> {};
+class surum_kontrolu_sunulmayan_yanit : public ::testing::TestWithParam<sunulmayan> {};
 
-TEST_P(SunulmayanYanitTest, HicSormaz) {
+TEST_P(surum_kontrolu_sunulmayan_yanit, hic_sormaz) {
   sahte_dunya d;
   d.sunucu = [] { return GetParam().yanit; };
   d.kullanici = [] { return true; };
@@ -146,7 +146,7 @@ TEST_P(SunulmayanYanitTest, HicSormaz) {
 const std::string YENI = belge("2.0", INDIRME_ADRESI);
 
 INSTANTIATE_TEST_SUITE_P(
-    Yanitlar, SunulmayanYanitTest,
+    yanitlar, surum_kontrolu_sunulmayan_yanit,
     ::testing::Values(
         sunulmayan{"durum_404", yanit(404, YENI)}, sunulmayan{"durum_500", yanit(500, YENI)},
         sunulmayan{"durum_204", yanit(204, YENI)}, sunulmayan{"durum_203", yanit(203, YENI)},
@@ -165,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The download address goes to the desktop's opener, which would run a
 // handler, a program or a file for anything but a web address.
-class GuvensizAdresTest : public ::testing::TestWithParam<ornek> {};
+class surum_kontrolu_guvensiz_adres : public ::testing::TestWithParam<ornek> {};
 
-TEST_P(GuvensizAdresTest, SormazAcmazCikmaz) {
+TEST_P(surum_kontrolu_guvensiz_adres, sormaz_acmaz_cikmaz) {
   sahte_dunya d;
   const std::string adres = GetParam().deger;
   d.sunucu = [&] { return yanit(200, belge("2.0", adres)); };
@@ -177,7 +177,7 @@ TEST_P(GuvensizAdresTest, SormazAcmazCikmaz) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Adresler, GuvensizAdresTest,
+    adresler, surum_kontrolu_guvensiz_adres,
     ::testing::Values(ornek{"bos", ""}, ornek{"javascript", "javascript:alert(1)"},
                       ornek{"javascript_bolu", "JavaScript://%0Aalert(1)"},
                       ornek{"dosya", "file:///etc/passwd"}, ornek{"ftp", "ftp://guncelleme.dorvek.invalid/"},
@@ -196,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ornek{"ag_paylasimi", "\\\\sunucu\\paylasim\\kurulum.exe"},
                       ornek{"windows_yolu", "C:\\x.exe"}));
 
-class GuvenliAdresTest : public ::testing::TestWithParam<ornek> {};
+class surum_kontrolu_guvenli_adres : public ::testing::TestWithParam<ornek> {};
 
-TEST_P(GuvenliAdresTest, EveteOAdresiAcar) {
+TEST_P(surum_kontrolu_guvenli_adres, evete_o_adresi_acar) {
   sahte_dunya d;
   const std::string adres = GetParam().deger;
   d.sunucu = [&] { return yanit(200, belge("2.0", adres)); };
@@ -208,14 +208,14 @@ TEST_P(GuvenliAdresTest, EveteOAdresiAcar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Adresler, GuvenliAdresTest,
+    adresler, surum_kontrolu_guvenli_adres,
     ::testing::Values(ornek{"indirme_sayfasi", INDIRME_ADRESI},
                       ornek{"buyuk_harfli_sema", "HTTP://guncelleme.dorvek.invalid"},
                       ornek{"karisik_sema_port_sorgu", "hTtPs://127.0.0.1:8443/indir?surum=2.0#son"},
                       ornek{"ipv6", "https://[::1]/"},
                       ornek{"kullanicili", "https://kullanici@guncelleme.dorvek.invalid/"}));
 
-TEST(SurumKontroluTest, HataYalnizcaOKontroluBitirir) {
+TEST(surum_kontrolu, hata_yalnizca_o_kontrolu_bitirir) {
   sahte_dunya getir_atar;
   getir_atar.sunucu = []() -> platform::https_yaniti { throw std::runtime_error("ağ yok"); };
   EXPECT_NO_THROW(tek_kontrol(getir_atar.islevler()));
@@ -229,7 +229,7 @@ TEST(SurumKontroluTest, HataYalnizcaOKontroluBitirir) {
 
 // Every check, however it ends, is followed by the full pause, and a No is
 // no reason not to ask again after it.
-TEST(SurumKontroluTest, HerKontroldenSonraIkiDakikaBeklerVeYenidenSorar) {
+TEST(surum_kontrolu, her_kontrolden_sonra_iki_dakika_bekler_ve_yeniden_sorar) {
   sahte_dunya d;
   int tur = 0;
   d.sunucu = [&]() -> platform::https_yaniti {
@@ -258,7 +258,7 @@ TEST(SurumKontroluTest, HerKontroldenSonraIkiDakikaBeklerVeYenidenSorar) {
 
 // Once against a real server: what the HTTPS client brings back is what the
 // checker reads.
-TEST(SurumKontroluTest, GercekHttpsSunucusundakiBelgeyiOkur) {
+TEST(surum_kontrolu, gercek_https_sunucusundaki_belgeyi_okur) {
   platform::internet_modulunu_hazirla();
   test_destek::test_sertifikalari sertifikalar;
   test_destek::arka_plan_sunucusu sunucu(sertifikalar.guvenilen());

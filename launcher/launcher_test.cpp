@@ -56,12 +56,12 @@ class program {
     for (char** e = environ; *e != nullptr; ++e) {
       std::string d = *e;
       // No desktop: the update question can never come up in a test.
-      if (d.rfind("DISPLAY=", 0) == 0 || d.rfind("WAYLAND_DISPLAY=", 0) == 0 || d.rfind("PATH=", 0) == 0)
-        continue;
+      if (d.starts_with("DISPLAY=") || d.starts_with("WAYLAND_DISPLAY=") || d.starts_with("PATH=")) continue;
       ortam.push_back(d);
     }
     for (const auto& e : ortam_ekleri) ortam.push_back(e);
     std::vector<char*> envp;
+    envp.reserve(ortam.size() + 1);
     for (auto& e : ortam) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string yol = DORVEK_IKILI;
@@ -86,12 +86,17 @@ class program {
     }
   }
 
-  // Reads standard output until it holds `metin` or the time is up.
-  // Returns everything read so far.
+  // Reads standard output until it holds `metin` or the time is up, then
+  // whatever already waits in either pipe: the program writes its error
+  // details to standard error before the line a test waits for, and one
+  // read of standard output can bring that line while the details still
+  // sit unread in the other pipe. Returns all standard output read so far.
   const std::string& ciktiyi_bekle(const std::string& metin, std::chrono::seconds sure = 30s) {
     const auto son = saat::now() + sure;
     while (cikti_metni_.find(metin) == std::string::npos && saat::now() < son) {
       oku(son);
+    }
+    while (oku(saat::now(), true)) {
     }
     return cikti_metni_;
   }
@@ -124,11 +129,13 @@ class program {
   const std::string& hata() const { return hata_metni_; }
 
  private:
-  // One poll over both output pipes; false once both are at their end.
-  bool oku(saat::time_point son) {
+  // One poll over both output pipes; false once both are at their end, or
+  // when the time is up (at once, if `beklemeden`) with nothing to read.
+  bool oku(saat::time_point son, bool beklemeden = false) {
     pollfd fds[2] = {{cikti_, POLLIN, 0}, {hata_, POLLIN, 0}};
     auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - saat::now()).count();
-    if (kalan <= 0 || (cikti_ < 0 && hata_ < 0)) return false;
+    if (beklemeden) kalan = 0;
+    if ((kalan <= 0 && !beklemeden) || (cikti_ < 0 && hata_ < 0)) return false;
     if (::poll(fds, 2, static_cast<int>(kalan)) <= 0) return false;
     bool acik = false;
     std::string* hedefler[2] = {&cikti_metni_, &hata_metni_};
@@ -207,7 +214,7 @@ bool sunucu_hazir_mi(std::chrono::seconds sure = 15s) {
   return false;
 }
 
-TEST(Program, StartsServesSearchesAndClosesFromThePage) {
+TEST(launcher_program, baslar_sunar_arar_ve_sayfadan_kapanir) {
   sahte_acici acici;
   program p({acici.path_ayari()});
   EXPECT_EQ(p.ciktiyi_bekle("\n" + std::string(40, '-') + "\n"), acilis_satirlari());
@@ -249,16 +256,16 @@ TEST(Program, StartsServesSearchesAndClosesFromThePage) {
   // the update checker, which cannot reach its server here, says nothing.
   std::istringstream satirlar(p.cikti().substr(acilis_satirlari().size()));
   for (std::string satir; std::getline(satirlar, satir);) {
-    EXPECT_TRUE(satir.rfind("DEBUG: ", 0) == 0 || satir.rfind("Bot: ", 0) == 0 ||
-                satir.rfind("KRİTİK HATA: ", 0) == 0)
+    EXPECT_TRUE(satir.starts_with("DEBUG: ") || satir.starts_with("Bot: ") ||
+                satir.starts_with("KRİTİK HATA: "))
         << satir;
   }
   EXPECT_EQ(p.hata(), "");
 }
 
-class PortTaken : public ::testing::TestWithParam<bool> {};
+class launcher_port_dolu : public ::testing::TestWithParam<bool> {};
 
-TEST_P(PortTaken, ShowsErrorScreenThenEndsAfterOneLineOrEndOfInput) {
+TEST_P(launcher_port_dolu, hata_ekranini_gosterir_sonra_tek_satirda_ya_da_girdinin_sonunda_biter) {
   int soket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int evet = 1;  // earlier tests leave connections in TIME_WAIT on this port
   ::setsockopt(soket, SOL_SOCKET, SO_REUSEADDR, &evet, sizeof evet);
@@ -293,8 +300,8 @@ TEST_P(PortTaken, ShowsErrorScreenThenEndsAfterOneLineOrEndOfInput) {
   ::close(soket);
 }
 
-INSTANTIATE_TEST_SUITE_P(Girdi, PortTaken, ::testing::Values(true, false),
-                         [](const auto& i) { return i.param ? "OneLine" : "EndOfInput"; });
+INSTANTIATE_TEST_SUITE_P(girdi, launcher_port_dolu, ::testing::Values(true, false),
+                         [](const auto& i) { return i.param ? "tek_satir" : "girdinin_sonu"; });
 
 }  // namespace
 
@@ -303,7 +310,7 @@ namespace {
 // A rep who starts the program twice: the second copy must not share the
 // port with the first (the kernel would then hand it half the requests)
 // but say that it cannot start.
-TEST(Program, SecondCopyShowsErrorScreenAndFirstGoesOn) {
+TEST(launcher_program, ikinci_kopya_hata_ekranini_gosterir_ve_ilki_surer) {
   sahte_acici acici;
   program ilk({acici.path_ayari()});
   ASSERT_TRUE(sunucu_hazir_mi());

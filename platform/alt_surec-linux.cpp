@@ -1,3 +1,5 @@
+#include "platform/alt_surec.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -13,7 +15,6 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/alt_surec.hpp"
 #include "platform/hata.hpp"
 #include "platform/yol.hpp"
 
@@ -214,6 +215,7 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   metinler.push_back(yol);
   metinler.insert(metinler.end(), argumanlar.begin(), argumanlar.end());
   std::vector<char*> argv;
+  argv.reserve(metinler.size() + 1);
   for (auto& m : metinler) argv.push_back(m.data());
   argv.push_back(nullptr);
   std::vector<std::string> ortam_metinleri;

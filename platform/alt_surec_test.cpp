@@ -111,7 +111,7 @@ constexpr bool WINDOWS = false;
 constexpr const char* GECICI_DEGISKENLER[] = {"TMPDIR"};
 #endif
 
-TEST(AltSurec, AnswersCommandsInOrderAndSeesItsOwnId) {
+TEST(alt_surec, komutlari_sirayla_yanitlar_ve_kendi_kimligini_gorur) {
   alt_surec s(vekil_yolu(), {});
   ASSERT_GT(s.kimlik(), 0);
   json ilk = sor(s, 1);
@@ -130,7 +130,7 @@ TEST(AltSurec, AnswersCommandsInOrderAndSeesItsOwnId) {
   EXPECT_EQ(json::parse(gelen.substr(0, gelen.find('\0')))["id"], 3);
 }
 
-TEST(AltSurec, ArgumentsArriveAsGiven) {
+TEST(alt_surec, argumanlar_verildigi_gibi_ulasir) {
   // What a command line could mangle: blanks, quotes, backslashes before
   // quotes and at the end, Turkish letters, and the empty argument.
   const std::vector<std::string> argumanlar = {
@@ -156,7 +156,7 @@ TEST(AltSurec, ArgumentsArriveAsGiven) {
   for (size_t i = 0; i < argumanlar.size(); ++i) EXPECT_EQ(gelen[i + 1], argumanlar[i]) << "argument " << i;
 }
 
-TEST(AltSurec, AProgramUnderAFolderWithTurkishLettersAndBlanksStarts) {
+TEST(alt_surec, turkce_harfli_ve_bosluklu_klasordeki_program_baslar) {
   // As chrome-win64 unpacked under C:\Users\Şükrü Öğüt would be.
   klasor k("dorvek-test-");
   auto klasor_yolu = k.yol / platform::metinden_yol("Şükrü Öğüt");
@@ -169,7 +169,7 @@ TEST(AltSurec, AProgramUnderAFolderWithTurkishLettersAndBlanksStarts) {
   EXPECT_EQ(cevap["result"]["argv"][0], platform::yol_metni(kopya));
 }
 
-TEST(AltSurec, TemporaryFolderIsTheGivenOneOrOurs) {
+TEST(alt_surec, gecici_klasor_verilen_ya_da_bizimkidir) {
   klasor k("dorvek-Şükrü-");
   std::string beklenen = platform::yol_metni(k.yol);
   ASSERT_NE(beklenen.find("Şükrü"), std::string::npos);
@@ -248,7 +248,7 @@ class vasiyet_borusu {
 #endif
 };
 
-TEST(AltSurec, TheChildInheritsNothingButItsPipes) {
+TEST(alt_surec, cocuk_borularindan_baska_hicbir_sey_devralmaz) {
   vasiyet_borusu boru;
   alt_surec s(vekil_yolu(), {});
   sor(s, 1);  // it runs
@@ -256,7 +256,7 @@ TEST(AltSurec, TheChildInheritsNothingButItsPipes) {
   EXPECT_TRUE(boru.sonu_geldi_mi()) << "the child holds a handle of ours";
 }
 
-TEST(AltSurec, AMissingProgramIsNamedInTheError) {
+TEST(alt_surec, olmayan_program_hatada_adiyla_anilir) {
   klasor k("dorvek-test-");
   auto yok = k.yol / "yok-tarayıcı.exe";
   try {
@@ -269,7 +269,7 @@ TEST(AltSurec, AMissingProgramIsNamedInTheError) {
   }
 }
 
-TEST(AltSurec, ASilentChildTimesOutAtTheDeadlineAndLosesNothing) {
+TEST(alt_surec, sessiz_cocukta_son_anda_zaman_asimi_olur_ve_hicbir_sey_kaybolmaz) {
   alt_surec s(vekil_yolu(), {"--asil"});
   ASSERT_EQ(s.yaz(std::string("{\"id\":1}") + '\0', saat::now() + 10s), boru_durumu::tamam);
   std::string gelen;
@@ -282,7 +282,7 @@ TEST(AltSurec, ASilentChildTimesOutAtTheDeadlineAndLosesNothing) {
   EXPECT_EQ(s.oku(gelen, saat::now()), boru_durumu::zaman_asimi);  // a deadline already past
 }
 
-TEST(AltSurec, AChildThatDoesNotReadBoundsTheWrite) {
+TEST(alt_surec, okumayan_cocuga_yazma_son_anla_sinirlidir) {
   alt_surec s(vekil_yolu(), {"--hic-okuma"});
   std::string cok(8 << 20, 'x');
   auto once = saat::now();
@@ -290,7 +290,7 @@ TEST(AltSurec, AChildThatDoesNotReadBoundsTheWrite) {
   EXPECT_LT(saat::now() - once, 5s);
 }
 
-TEST(AltSurec, AChildThatDiesIsNoticedAndReaped) {
+TEST(alt_surec, olen_cocuk_fark_edilir_ve_toplanir) {
   alt_surec s(vekil_yolu(), {"--ilk-mesajda-ol"});
   int kimlik = s.kimlik();
   ASSERT_EQ(s.yaz(std::string("{\"id\":1}") + '\0', saat::now() + 10s), boru_durumu::tamam);
@@ -308,7 +308,7 @@ TEST(AltSurec, AChildThatDiesIsNoticedAndReaped) {
   EXPECT_LT(saat::now() - once, 2s);
 }
 
-TEST(AltSurec, EndingClosesThePipesFirstSoAnObedientChildEndsWithinTheGrace) {
+TEST(alt_surec, sonlandirma_once_borulari_kapatir_boylece_uysal_cocuk_sure_icinde_biter) {
   // The stand-in, like Chromium, ends by itself at the end of its pipe: the
   // grace is not waited out.
   alt_surec s(vekil_yolu(), {"--asil"});
@@ -320,7 +320,7 @@ TEST(AltSurec, EndingClosesThePipesFirstSoAnObedientChildEndsWithinTheGrace) {
   EXPECT_TRUE(bitti_mi(kimlik, 0ms));
 }
 
-TEST(AltSurec, AStubbornChildIsForcedAfterTheGrace) {
+TEST(alt_surec, inatci_cocuk_sure_dolunca_zorla_bitirilir) {
   alt_surec s(vekil_yolu(), {"", "--inatci"});
   int kimlik = s.kimlik();
   sor(s, 1);
@@ -332,7 +332,7 @@ TEST(AltSurec, AStubbornChildIsForcedAfterTheGrace) {
   s.sonlandir(300ms);  // idempotent
 }
 
-TEST(AltSurec, EndingAlsoEndsWhatTheChildStartedOnWindows) {
+TEST(alt_surec, sonlandirma_windowsta_cocugun_baslattiklarini_da_bitirir) {
   alt_surec s(vekil_yolu(), {"--torun-baslat"});
   json cevap = sor(s, 1);
   long torun = cevap["result"]["torun"];
@@ -347,7 +347,7 @@ TEST(AltSurec, EndingAlsoEndsWhatTheChildStartedOnWindows) {
   zorla_bitir(torun);
 }
 
-TEST(AltSurec, NothingOutlivesAProgramThatEndsAtOnce) {
+TEST(alt_surec, hemen_biten_programdan_geriye_hicbir_sey_kalmaz) {
   alt_surec yardimci(platform::metinden_yol(DORVEK_ALT_SUREC_YARDIMCI), {});
   std::string gelen;
   auto son = saat::now() + 30s;
@@ -368,7 +368,7 @@ TEST(AltSurec, NothingOutlivesAProgramThatEndsAtOnce) {
   zorla_bitir(torun);
 }
 
-TEST(GeciciKlasor, FreshPrivateAndUnderTheSystemsFolder) {
+TEST(alt_surec_gecici_klasor, yeni_klasor_ozel_ve_sistemin_klasorunun_altindadir) {
   klasor a("dorvek-ğüşıöç-");
   klasor b("dorvek-ğüşıöç-");
   EXPECT_NE(a.yol, b.yol);
@@ -417,7 +417,7 @@ class gecici_ortam {
   std::vector<std::pair<std::string, std::optional<std::string>>> eskiler_;
 };
 
-TEST(GeciciKlasor, AUsersFolderWithTurkishLettersIsUsedAndPassedOn) {
+TEST(alt_surec_gecici_klasor, kullanicinin_turkce_harfli_klasoru_kullanilir_ve_aktarilir) {
   // As C:\Users\Şükrü\AppData\Local\Temp would be.
   klasor profil("dorvek-");
   std::filesystem::path kullanici = profil.yol / platform::metinden_yol("Şükrü Öğüt");
@@ -431,7 +431,7 @@ TEST(GeciciKlasor, AUsersFolderWithTurkishLettersIsUsedAndPassedOn) {
   for (const char* ad : GECICI_DEGISKENLER) EXPECT_EQ(g[ad], platform::yol_metni(yeni.yol)) << ad;
 }
 
-TEST(GeciciKlasor, OnlyThisUserMayEnter) {
+TEST(alt_surec_gecici_klasor, yalnizca_bu_kullanici_girebilir) {
   klasor a("dorvek-test-");
 #ifdef _WIN32
   // Wine makes up an access list from the Unix mode bits and keeps none of

@@ -1,3 +1,5 @@
+#include "platform/gecici_klasor.hpp"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/gecici_klasor.hpp"
 #include "platform/hata.hpp"
 #include "platform/yol.hpp"
 

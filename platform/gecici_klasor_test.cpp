@@ -39,7 +39,7 @@ class tmpdir_degisir {
   std::optional<std::string> eski_;
 };
 
-TEST(GeciciKlasorTest, KullanilabilirTmpdirAlinirOlmayaninYerineTmp) {
+TEST(gecici_klasor, kullanilabilir_tmpdir_alinir_olmayanin_yerine_tmp) {
   test_destek::gecici_klasor kendi("dorvek-tmpdir-");
   struct durum {
     std::optional<std::string> tmpdir;
@@ -56,7 +56,7 @@ TEST(GeciciKlasorTest, KullanilabilirTmpdirAlinirOlmayaninYerineTmp) {
   }
 }
 
-TEST(GeciciKlasorTest, YeniKlasorBosVeYalnizcaSahibineAcik) {
+TEST(gecici_klasor, yeni_klasor_bos_ve_yalnizca_sahibine_acik) {
   test_destek::gecici_klasor kendi("dorvek-tmpdir-");
   tmpdir_degisir degisir(kendi.yol().string());
   const fs::path a = gecici_klasor_olustur("dorvek-profil-");
@@ -75,7 +75,7 @@ TEST(GeciciKlasorTest, YeniKlasorBosVeYalnizcaSahibineAcik) {
 
 // The child sees the folder it was given as TMPDIR, and the inherited one
 // when given none.
-TEST(GeciciKlasorTest, AltSurecVerilenKlasoruTmpdirOlarakGorur) {
+TEST(gecici_klasor, alt_surec_verilen_klasoru_tmpdir_olarak_gorur) {
   test_destek::gecici_klasor kendi("dorvek-tmpdir-");
   test_destek::gecici_klasor cocugun("dorvek-cocuk-");
   tmpdir_degisir degisir(kendi.yol().string());

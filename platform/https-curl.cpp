@@ -1,9 +1,10 @@
+#include "platform/https.hpp"
+
 #include <curl/curl.h>
 
 #include <memory>
 
 #include "platform/hata.hpp"
-#include "platform/https.hpp"
 
 namespace platform {
 namespace {

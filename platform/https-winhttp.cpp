@@ -1,3 +1,5 @@
+#include "platform/https.hpp"
+
 #include <windows.h>
 #include <winhttp.h>
 
@@ -6,7 +8,6 @@
 
 #include "platform/hata.hpp"
 #include "platform/https-winhttp_ic.hpp"
-#include "platform/https.hpp"
 #include "platform/metin-win32.hpp"
 #include "platform/windows_hatasi-win32.hpp"
 

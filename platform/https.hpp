@@ -18,7 +18,7 @@ std::string internet_modulu_adi();
 
 // No version document comes anywhere near this; a larger body is a failure,
 // so a hostile or broken server cannot make us hold an unbounded answer.
-inline constexpr std::size_t EN_BUYUK_GOVDE = 64 * 1024;
+inline constexpr std::size_t EN_BUYUK_GOVDE = std::size_t{64} * 1024;
 
 // How a request is made. The program always uses the defaults; tests trust
 // their own certificate authority and shorten the waits.

@@ -17,7 +17,7 @@ using test_destek::arka_plan_sunucusu;
 
 const char* const BELGE = R"({"version": "2.0", "download_url": "https://guncelleme.dorvek.invalid/indir/"})";
 
-class HttpsTest : public ::testing::Test {
+class https : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { internet_modulunu_hazirla(); }
 
@@ -32,7 +32,7 @@ class HttpsTest : public ::testing::Test {
   test_destek::test_sertifikalari sertifikalar;
 };
 
-TEST_F(HttpsTest, BelgeyiDurumKoduVeGovdesiyleVerirVeKendiBasligimiziEklemez) {
+TEST_F(https, belgeyi_durum_kodu_ve_govdesiyle_verir_ve_kendi_basligimizi_eklemez) {
   arka_plan_sunucusu sunucu(sertifikalar.guvenilen());
   std::set<std::string> basliklar;
   sunucu.sunucu().Get("/api/version.json", [&](const httplib::Request& istek, httplib::Response& yanit) {
@@ -58,7 +58,7 @@ TEST_F(HttpsTest, BelgeyiDurumKoduVeGovdesiyleVerirVeKendiBasligimiziEklemez) {
   EXPECT_EQ(yok.govde, "bulunamadı");
 }
 
-TEST_F(HttpsTest, HttpsYonlendirmesiniIzlerDonguyuKeser) {
+TEST_F(https, https_yonlendirmesini_izler_donguyu_keser) {
   arka_plan_sunucusu sunucu(sertifikalar.guvenilen());
   sunucu.sunucu().Get("/api/version.json", [](const httplib::Request&, httplib::Response& yanit) {
     yanit.set_content(BELGE, "application/json");
@@ -85,7 +85,7 @@ TEST_F(HttpsTest, HttpsYonlendirmesiniIzlerDonguyuKeser) {
 
 // Over plain http anyone on the path could answer, so neither the address
 // itself nor a redirect may lead there; the http server must never be asked.
-TEST_F(HttpsTest, DuzHttpyeNeDogrudanNeYonlendirmeyleGider) {
+TEST_F(https, duz_httpye_ne_dogrudan_ne_yonlendirmeyle_gider) {
   std::atomic<int> duz_istekler = 0;
   arka_plan_sunucusu duz;
   duz.sunucu().Get("/api/version.json", [&](const httplib::Request&, httplib::Response& yanit) {
@@ -105,7 +105,7 @@ TEST_F(HttpsTest, DuzHttpyeNeDogrudanNeYonlendirmeyleGider) {
   EXPECT_EQ(duz_istekler, 0);
 }
 
-TEST_F(HttpsTest, GuvenilmeyenVeyaBaskaAdaVerilmisSertifikayiReddeder) {
+TEST_F(https, guvenilmeyen_veya_baska_ada_verilmis_sertifikayi_reddeder) {
   for (const test_destek::sertifika* s : {&sertifikalar.yabanci(), &sertifikalar.baska_ad()}) {
     SCOPED_TRACE(s->sertifika_dosyasi);
     arka_plan_sunucusu sunucu(*s);
@@ -127,9 +127,9 @@ void PrintTo(const govde_durumu& d, std::ostream* os) {
   *os << d.boyut << (d.parcali ? "_parcali" : "_uzunluklu");
 }
 
-class GovdeSiniriTest : public HttpsTest, public ::testing::WithParamInterface<govde_durumu> {};
+class https_govde_siniri : public https, public ::testing::WithParamInterface<govde_durumu> {};
 
-TEST_P(GovdeSiniriTest, SiniriAsanGovdeBasarisizOlur) {
+TEST_P(https_govde_siniri, siniri_asan_govde_basarisiz_olur) {
   const govde_durumu d = GetParam();
   const std::string govde(d.boyut, 'x');
   arka_plan_sunucusu sunucu(sertifikalar.guvenilen());
@@ -157,7 +157,7 @@ TEST_P(GovdeSiniriTest, SiniriAsanGovdeBasarisizOlur) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Siniri, GovdeSiniriTest,
+INSTANTIATE_TEST_SUITE_P(siniri, https_govde_siniri,
                          ::testing::Values(govde_durumu{EN_BUYUK_GOVDE, false, true},
                                            govde_durumu{EN_BUYUK_GOVDE, true, true},
                                            govde_durumu{EN_BUYUK_GOVDE + 1, false, false},
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Siniri, GovdeSiniriTest,
 
 // Each of these would hang for ever without its own time-out; the other one
 // is set far beyond any test's life, so only the one under test can end it.
-TEST_F(HttpsTest, BaglantiKurulupHicBirSeyGelmezseBaglantiZamanAsimindaVazgecer) {
+TEST_F(https, baglanti_kurulup_hic_bir_sey_gelmezse_baglanti_zaman_asiminda_vazgecer) {
   test_destek::sessiz_dinleyici dinleyici;
   https_secenekleri s = secenekler();
   s.baglanti_zaman_asimi = std::chrono::seconds(1);
@@ -174,7 +174,7 @@ TEST_F(HttpsTest, BaglantiKurulupHicBirSeyGelmezseBaglantiZamanAsimindaVazgecer)
   EXPECT_THROW(https_getir(dinleyici.adres(), s), hata);
 }
 
-TEST_F(HttpsTest, YanitGelmezseBeklemeZamanAsimindaVazgecer) {
+TEST_F(https, yanit_gelmezse_bekleme_zaman_asiminda_vazgecer) {
   // The handler holds its request until the test is over; the server cannot
   // stop while a handler runs, so it is let go before the server goes.
   std::mutex m;

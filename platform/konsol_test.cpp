@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(KonsolTest, OutsideTextLosesControlCharactersOnly) {
+TEST(konsol, dis_metin_yalnizca_denetim_karakterlerini_kaybeder) {
   using namespace std::string_literals;
   const std::pair<std::string, std::string> durumlar[] = {
       {"kuaför Kadıköy/İstanbul ĞÜŞİÖÇ ğüşıöç €·", "kuaför Kadıköy/İstanbul ĞÜŞİÖÇ ğüşıöç €·"},

@@ -74,7 +74,7 @@ class boruya_yonlendir {
 
 const std::string TURKCE = "Çıkmak için ENTER tuşuna basınız... ğüşöçİı";
 
-TEST(KonsolWin32Test, SatirlarUtf8VeCrlfIleBirKerdeGider) {
+TEST(platform_win32_konsol, satirlar_utf8_ve_crlf_ile_bir_kerede_gider) {
   {
     boruya_yonlendir cikti(STD_OUTPUT_HANDLE);
     satir_yaz(TURKCE);
@@ -89,7 +89,7 @@ TEST(KonsolWin32Test, SatirlarUtf8VeCrlfIleBirKerdeGider) {
   EXPECT_EQ(::GetConsoleOutputCP() == CP_UTF8 || ::GetConsoleWindow() == nullptr, true);
 }
 
-TEST(KonsolWin32Test, EnterBeklemesiSatirSonundaVeGirdininSonundaBiter) {
+TEST(platform_win32_konsol, enter_beklemesi_satir_sonunda_ve_girdinin_sonunda_biter) {
   struct durum {
     std::string girdi;
     bool beklenen;
@@ -101,14 +101,14 @@ TEST(KonsolWin32Test, EnterBeklemesiSatirSonundaVeGirdininSonundaBiter) {
   }
 }
 
-TEST(SurecWin32Test, OrtamDegiskeniTurkceHarflerleAyarlanir) {
+TEST(platform_win32_surec, ortam_degiskeni_turkce_harflerle_ayarlanir) {
   ortam_degiskeni_ayarla("DORVEK_DENEME_KLASORU", "C:\\Users\\Şükrü\\AppData");
   wchar_t deger[256] = {};
   ASSERT_GT(::GetEnvironmentVariableW(L"DORVEK_DENEME_KLASORU", deger, 256), 0u);
   EXPECT_EQ(std::wstring(deger), L"C:\\Users\\\u015E\u00FCkr\u00FC\\AppData");
 }
 
-TEST(SurecWin32Test, KaynakKlasoruCalisanProgramin) {
+TEST(platform_win32_surec, kaynak_klasoru_calisan_programin) {
   const std::filesystem::path klasor = kaynak_klasoru();
   EXPECT_TRUE(std::filesystem::exists(klasor / "platform_win32_test.exe")) << klasor;
 }
@@ -129,7 +129,7 @@ sockaddr_in loopback(int port) {
   return a;
 }
 
-class SoketWin32Test : public ::testing::Test {
+class platform_win32_soket : public ::testing::Test {
  protected:
   void SetUp() override {
     WSADATA veri;
@@ -141,7 +141,7 @@ class SoketWin32Test : public ::testing::Test {
 // SO_REUSEADDR on Windows would let another program take the port even
 // from under a listening server: with our options it cannot, whatever
 // options it uses itself, and the error is Winsock's.
-TEST_F(SoketWin32Test, TutulanPortuBaskaSoketAlamazVeHataWinsockunkidir) {
+TEST_F(platform_win32_soket, tutulan_portu_baska_soket_alamaz_ve_hata_winsockunkidir) {
   soket bizim;
   ASSERT_NE(bizim.s, INVALID_SOCKET);
   dinleme_soketini_ayarla(static_cast<soket_numarasi>(bizim.s));
@@ -172,7 +172,7 @@ TEST_F(SoketWin32Test, TutulanPortuBaskaSoketAlamazVeHataWinsockunkidir) {
   }
 }
 
-TEST(HttpsWin32Test, AdiWinHttpVeHttpsOlmayanAdresReddedilir) {
+TEST(platform_win32_https, adi_winhttp_ve_https_olmayan_adres_reddedilir) {
   EXPECT_NO_THROW(internet_modulunu_hazirla());
   EXPECT_EQ(internet_modulu_adi().rfind("WinHTTP", 0), 0u) << internet_modulu_adi();
   for (const char* adres : {"http://127.0.0.1:9/", "ftp://127.0.0.1/", "127.0.0.1/api", ""}) {
@@ -215,7 +215,7 @@ TEST(HttpsWin32Test, YonlendirmeHedefiTarayicininKuralinca) {
 // Nothing listens: refused at once. (A listener that never answers is not
 // tried: Wine's WinHTTP waits in such a TLS handshake without its time-outs,
 // which Windows' applies.)
-TEST_F(SoketWin32Test, HttpsReddedilenBaglantidaHataVerir) {
+TEST_F(platform_win32_soket, https_reddedilen_baglantida_hata_verir) {
   soket kapali;
   sockaddr_in a = loopback(0);
   ASSERT_EQ(::bind(kapali.s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);

@@ -1,10 +1,10 @@
+#include "platform/soket.hpp"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/soket.hpp"
 
 namespace platform {
 

@@ -1,8 +1,9 @@
+#include "platform/soru.hpp"
+
 #include <gtk/gtk.h>
 #include <locale.h>
 
 #include "platform/hata.hpp"
-#include "platform/soru.hpp"
 
 namespace platform {
 namespace {
@@ -50,11 +51,11 @@ bool arayuz_hazir() {
 // locale is not installed the captions simply stay in English.
 class kullanici_dili {
  public:
-  kullanici_dili() : yerel_(::newlocale(LC_MESSAGES_MASK, "", static_cast<locale_t>(0))) {
-    if (yerel_ != static_cast<locale_t>(0)) onceki_ = ::uselocale(yerel_);
+  kullanici_dili() : yerel_(::newlocale(LC_MESSAGES_MASK, "", nullptr)) {
+    if (yerel_ != nullptr) onceki_ = ::uselocale(yerel_);
   }
   ~kullanici_dili() {
-    if (yerel_ == static_cast<locale_t>(0)) return;
+    if (yerel_ == nullptr) return;
     ::uselocale(onceki_);
     ::freelocale(yerel_);
   }
@@ -63,7 +64,7 @@ class kullanici_dili {
 
  private:
   locale_t yerel_;
-  locale_t onceki_ = static_cast<locale_t>(0);
+  locale_t onceki_ = nullptr;
 };
 
 // A top-level widget of ours, destroyed when it goes out of scope.

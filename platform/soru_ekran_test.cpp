@@ -132,7 +132,7 @@ const std::string MESAJ =
 // One process, one start of GTK, several questions one after another, as
 // the checker asks after each pause. A module that cannot be loaded makes
 // GTK complain on the console at start-up, unless its output is taken away.
-TEST(SoruEkranTest, YalnizcaEvetDogruVerirVeArkasindaPencereBirakmaz) {
+TEST(soru_ekran, yalnizca_evet_dogru_verir_ve_arkasinda_pencere_birakmaz) {
   sanal_ekran ekran;
   if (!ekran.calisiyor()) GTEST_SKIP() << "Xvfb yok (Debian paketi xvfb)";
   ::setenv("DISPLAY", ekran.ad().c_str(), 1);

@@ -16,7 +16,7 @@ namespace {
 // and neither GTK nor GLib says a word about it on the console. The display
 // variables are cleared and the Wayland socket directory is an empty one, so
 // the test cannot reach a desktop of the machine it runs on.
-TEST(SoruTest, EkranYoksaSessizceBasarisizOlur) {
+TEST(soru, ekran_yoksa_sessizce_basarisiz_olur) {
   test_destek::gecici_klasor klasor("dorvek-soru-");
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");

@@ -47,7 +47,7 @@ void yanitla(int dugme, gorulen& g) {
   ::SendMessageW(::GetDlgItem(kutu, dugme), BM_CLICK, 0, 0);
 }
 
-TEST(SoruWin32Test, YalnizcaEvetDogruVerirMetinAynenGosterilir) {
+TEST(soru_win32, yalnizca_evet_dogru_verir_metin_aynen_gosterilir) {
   struct durum {
     int dugme;
     bool beklenen;
@@ -71,7 +71,7 @@ TEST(SoruWin32Test, YalnizcaEvetDogruVerirMetinAynenGosterilir) {
   }
 }
 
-TEST(SoruWin32Test, ArayuzMotoruWin32MessageBox) {
+TEST(soru_win32, arayuz_motoru_win32_messagebox) {
   EXPECT_EQ(arayuz_motoru_adi().rfind("Win32 MessageBox", 0), 0u) << arayuz_motoru_adi();
 }
 

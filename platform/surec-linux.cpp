@@ -1,3 +1,5 @@
+#include "platform/surec.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "platform/hata.hpp"
-#include "platform/surec.hpp"
 
 extern char** environ;
 

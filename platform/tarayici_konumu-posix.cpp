@@ -1,5 +1,7 @@
 // Where a search finds Chromium on Linux: the packaged build beside the
 // program when it is installed, otherwise the distribution's own.
+#include "platform/tarayici_konumu.hpp"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/tarayici_konumu.hpp"
 #include "platform/yol.hpp"
 
 namespace platform {
@@ -40,7 +41,7 @@ std::optional<std::filesystem::path> yolda_ara(std::string_view ad) {
 }
 
 std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru) {
-  const std::filesystem::path paket = kaynak_klasoru / "chrome-linux64" / "chrome";
+  std::filesystem::path paket = kaynak_klasoru / "chrome-linux64" / "chrome";
   std::error_code ec;
   if (std::filesystem::exists(paket, ec)) return paket;
   for (const char* ad : SISTEM_TARAYICILARI) {

@@ -1,6 +1,6 @@
-#include <unistd.h>
-
 #include "platform/yetki.hpp"
+
+#include <unistd.h>
 
 namespace platform {
 

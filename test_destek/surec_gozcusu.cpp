@@ -81,7 +81,7 @@ fs::path profil_klasoru(pid_t kimlik) {
   std::istringstream dosya(proc_oku("/proc/" + std::to_string(kimlik) + "/cmdline"));
   const std::string ON_EK = "--user-data-dir=";
   for (std::string arguman; std::getline(dosya, arguman, '\0');) {
-    if (arguman.rfind(ON_EK, 0) == 0) return arguman.substr(ON_EK.size());
+    if (arguman.starts_with(ON_EK)) return arguman.substr(ON_EK.size());
   }
   return {};
 }

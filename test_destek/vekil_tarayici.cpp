@@ -17,7 +17,9 @@
 // is --inatci.
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -46,9 +48,7 @@ json gecici_degiskenler() {
   return g;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int calis(int argc, char** argv) {
   std::vector<std::string> argumanlar = vekil::argumanlar(argc, argv);
   auto var_mi = [&](const char* bayrak) {
     for (size_t i = 1; i < argumanlar.size(); ++i) {
@@ -95,4 +95,20 @@ int main(int argc, char** argv) {
       if (!vekil::yaz(CEVAP_FD, cevap.dump() + '\0')) return 6;
     }
   }
+}
+
+}  // namespace
+
+// Whatever throws (a JSON value of an unexpected type, no memory) ends the
+// stand-in with a status of its own and the reason, not through
+// std::terminate.
+int main(int argc, char** argv) {
+  try {
+    return calis(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vekil_tarayici: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "vekil_tarayici: unknown exception\n");
+  }
+  return 7;
 }

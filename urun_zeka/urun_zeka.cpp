@@ -190,7 +190,7 @@ constexpr harf_eslemesi KUCUK_HARF_TABLOSU[] = {
 // The entry whose capital `metin` starts with, or null.
 const harf_eslemesi* bastaki_buyuk_harf(std::string_view metin) {
   for (const harf_eslemesi& harf : KUCUK_HARF_TABLOSU) {
-    if (metin.compare(0, harf.buyuk.size(), harf.buyuk) == 0) return &harf;
+    if (metin.starts_with(harf.buyuk)) return &harf;
   }
   return nullptr;
 }
