@@ -411,8 +411,7 @@ void kur() {
   const std::filesystem::path kaynak = platform::kaynak_klasoru();
   uygulama_ayarlari ayarlar;
   ayarlar.sablon_klasoru = kaynak / "templates";
-  platform::ortam_degiskeni_ayarla(TARAYICI_KLASORU_DEGISKENI,
-                                   platform::yol_metni(kaynak / "browsers"));
+  platform::ortam_degiskeni_ayarla(TARAYICI_KLASORU_DEGISKENI, platform::yol_metni(kaynak / "browsers"));
   uygulama = new httplib::Server;
   uygulama->set_socket_options(soket_ayarla);
   rotalari_kur(*uygulama, ayarlar);

@@ -600,7 +600,8 @@ TEST_F(sayfa_defter, biri_ve_hepsi_eklenir_baska_aramadaki_ayni_isletme_tek_isar
   EXPECT_EQ(isaretler()[0], "ekle");
 }
 
-TEST_F(sayfa_defter, durum_ve_not_yenilemeden_ve_baska_sekmeden_sag_cikar_sekmeler_birbirinin_degisikligini_korur) {
+TEST_F(sayfa_defter,
+       durum_ve_not_yenilemeden_ve_baska_sekmeden_sag_cikar_sekmeler_birbirinin_degisikligini_korur) {
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/konsol.hpp"
-#include "test_destek/deneme_sitesi.hpp"
 #include "scraper/scraper.hpp"
+#include "test_destek/deneme_sitesi.hpp"
 
 namespace {
 

@@ -1,8 +1,9 @@
+#include "platform/konsol.hpp"
+
 #include <windows.h>
 
 #include <string>
 
-#include "platform/konsol.hpp"
 #include "platform/metin-win32.hpp"
 
 namespace platform {

@@ -1,7 +1,8 @@
+#include "platform/soket.hpp"
+
 #include <windows.h>
 #include <winsock2.h>
 
-#include "platform/soket.hpp"
 #include "platform/windows_hatasi-win32.hpp"
 
 namespace platform {

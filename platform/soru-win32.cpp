@@ -1,8 +1,9 @@
+#include "platform/soru.hpp"
+
 #include <windows.h>
 
 #include "platform/hata.hpp"
 #include "platform/metin-win32.hpp"
-#include "platform/soru.hpp"
 #include "platform/windows_hatasi-win32.hpp"
 
 namespace platform {

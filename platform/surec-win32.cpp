@@ -1,3 +1,5 @@
+#include "platform/surec.hpp"
+
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -7,7 +9,6 @@
 
 #include "platform/hata.hpp"
 #include "platform/metin-win32.hpp"
-#include "platform/surec.hpp"
 #include "platform/windows_hatasi-win32.hpp"
 
 namespace platform {

@@ -53,8 +53,8 @@ std::vector<std::string> bayraklar(const std::filesystem::path& profil, bool yon
       std::string("--lang=") + DIL,
       std::string("--accept-lang=") + KABUL_EDILEN_DILLER,
   };
-  if (yonetici) b.push_back("--no-sandbox");
-  b.push_back("about:blank");
+  if (yonetici) b.emplace_back("--no-sandbox");
+  b.emplace_back("about:blank");
   return b;
 }
 

@@ -6,9 +6,9 @@
 
 #include "platform/alt_surec.hpp"
 #include "platform/gecici_klasor.hpp"
-#include "platform/yetki.hpp"
 #include "platform/hata.hpp"
 #include "platform/surecler.hpp"
+#include "platform/yetki.hpp"
 #include "platform/yol.hpp"
 #include "tarayici/tarayici.hpp"
 

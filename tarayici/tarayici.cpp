@@ -9,9 +9,9 @@
 
 #include "platform/alt_surec.hpp"
 #include "platform/gecici_klasor.hpp"
-#include "platform/yetki.hpp"
 #include "platform/hata.hpp"
 #include "platform/surecler.hpp"
+#include "platform/yetki.hpp"
 #include "tarayici/baslatma.hpp"
 #include "tarayici/profil.hpp"
 #include "tarayici/tarayici_ic.hpp"

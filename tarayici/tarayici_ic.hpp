@@ -42,7 +42,9 @@ struct erisim {
 
 }  // namespace ic
 
-struct surucu::govde {
+// The analyser takes nlohmann::json's destructor, which frees its tree
+// without throwing, for one that may throw.
+struct surucu::govde {  // NOLINT(bugprone-exception-escape)
   std::unique_ptr<platform::alt_surec> surec;
   std::unique_ptr<ic::surec_borusu> boru;
   std::unique_ptr<ic::baglanti> bag;

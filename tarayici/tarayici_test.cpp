@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/hata.hpp"
-#include "test_destek/chromium.hpp"
 #include "tarayici/profil.hpp"
 #include "tarayici/tarayici_ic.hpp"
+#include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/kapali_port.hpp"
 #include "test_destek/surec_gozcusu.hpp"
@@ -62,7 +62,7 @@ std::vector<std::string> kalan_klasorler() {
   std::vector<std::string> adlar;
   for (const auto& g : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
     std::string ad = g.path().filename().string();
-    if (ad.rfind(PROFIL_ONEKI, 0) == 0 || ad.rfind(TEKILLIK_ONEKI, 0) == 0) adlar.push_back(ad);
+    if (ad.starts_with(PROFIL_ONEKI) || ad.starts_with(TEKILLIK_ONEKI)) adlar.push_back(ad);
   }
   return adlar;
 }
@@ -736,7 +736,7 @@ TEST_F(tarayici_surec, artiklar_yalniz_chromiumu_gitmis_kendi_klasorlerimizse_te
 std::string ortamdaki_tmpdir(int pid) {
   std::ifstream dosya("/proc/" + std::to_string(pid) + "/environ");
   for (std::string satir; std::getline(dosya, satir, '\0');) {
-    if (satir.rfind("TMPDIR=", 0) == 0) return satir.substr(7);
+    if (satir.starts_with("TMPDIR=")) return satir.substr(7);
   }
   return "(yok)";
 }

@@ -1,9 +1,9 @@
 // The watcher reads Linux's /proc; on Windows the tests that need it (those
 // that drive a real browser) are not run, and one that is run by mistake
 // fails at once instead of passing without having looked.
-#include <stdexcept>
-
 #include "test_destek/surec_gozcusu.hpp"
+
+#include <stdexcept>
 
 namespace test_destek {
 
