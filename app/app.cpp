@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <kainjow/mustache.hpp>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -76,13 +77,29 @@ std::string sablonu_oku(const std::filesystem::path& yol) {
   if (metin.empty()) throw platform::hata("Sayfa şablonu boş: " + platform::yol_metni(yol));
   return metin;
 }
+// Parsing the page's template (some 64 KB) takes several milliseconds,
+// reading it some microseconds: the parse of the text read last is kept and
+// each answer renders a copy of its own (rendering changes the object), made
+// anew as soon as the text read differs.
+kainjow::mustache::mustache cozumlenmis_sablon(const std::string& metin) {
+  static std::mutex kilit;
+  static std::string son_metin;
+  static std::optional<kainjow::mustache::mustache> son;
+  std::lock_guard<std::mutex> k(kilit);
+  if (!son || metin != son_metin) {
+    son.emplace(metin);
+    son_metin = metin;
+  }
+  return *son;
+}
+
 std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
                             const std::vector<scraper::firma_kaydi>& veriler,
                             const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
   using kainjow::mustache::data;
   // Read at every request: a template fixed on disk shows at the next
   // reload, and a broken one fails only the request that meets it.
-  kainjow::mustache::mustache sablon{sablonu_oku(sablon_klasoru / SAYFA_SABLONU)};
+  kainjow::mustache::mustache sablon = cozumlenmis_sablon(sablonu_oku(sablon_klasoru / SAYFA_SABLONU));
   if (!sablon.is_valid()) throw platform::hata("Sayfa şablonu bozuk: " + sablon.error_message());
 
   data firmalar{data::type::list};
