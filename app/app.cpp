@@ -443,6 +443,12 @@ void baslat() {
     std::this_thread::sleep_for(SAYFA_ACMA_GECIKMESI);
     tarayiciyi_ac();
   }).detach();
+  // Profile folders that an ended program left (the close control and a
+  // killed program clean nothing up) are swept once now as well as before
+  // every search: a rep who never searches again must not keep them. Off
+  // the server's path, since it reads the whole temporary folder; never
+  // joined, and it never throws.
+  std::thread([] { tarayici::artiklari_temizle(); }).detach();
 
   platform::soket_hatasini_unut();
   if (!uygulama->bind_to_port(DINLEME_ADRESI, PORT)) {

@@ -331,3 +331,177 @@ TEST(launcher_program, ikinci_kopya_hata_ekranini_gosterir_ve_ilki_surer) {
 }
 
 }  // namespace
+
+#include <iostream>
+
+#include "test_destek/chromium.hpp"
+#include "test_destek/https_test_ortami.hpp"
+#include "test_destek/surec_gozcusu.hpp"
+
+namespace {
+
+// A copy of the program started from a folder of its own with its console
+// into files; killed and reaped if the test ends before it does.
+class kopya_program {
+ public:
+  kopya_program(const fs::path& ikili, const std::vector<std::string>& ortam_ekleri, const fs::path& konsol) {
+    posix_spawn_file_actions_t eylemler;
+    posix_spawn_file_actions_init(&eylemler);
+    posix_spawn_file_actions_addopen(&eylemler, 0, "/dev/null", O_RDONLY, 0);
+    const std::string cikti = konsol.string() + ".out", hata = konsol.string() + ".err";
+    posix_spawn_file_actions_addopen(&eylemler, 1, cikti.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&eylemler, 2, hata.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> ortam;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string d = *e;
+      if (d.starts_with("DISPLAY=") || d.starts_with("WAYLAND_DISPLAY=") || d.starts_with("PATH=") ||
+          d.starts_with("TMPDIR="))
+        continue;
+      ortam.push_back(d);
+    }
+    ortam.insert(ortam.end(), ortam_ekleri.begin(), ortam_ekleri.end());
+    std::vector<char*> envp;
+    for (auto& e : ortam) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string yol = ikili.string();
+    char* argv[] = {yol.data(), nullptr};
+    EXPECT_EQ(::posix_spawn(&pid_, yol.c_str(), &eylemler, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&eylemler);
+  }
+  ~kopya_program() { oldur(); }
+  kopya_program(const kopya_program&) = delete;
+  kopya_program& operator=(const kopya_program&) = delete;
+
+  void oldur() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  // Exit status once the program has ended, or nullopt after `sure`.
+  std::optional<int> bitisi_bekle(std::chrono::seconds sure = 15s) {
+    const auto son = saat::now() + sure;
+    while (saat::now() < son) {
+      int durum = 0;
+      if (::waitpid(pid_, &durum, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(durum) ? WEXITSTATUS(durum) : 128 + WTERMSIG(durum);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string dosya_metni(const fs::path& yol) {
+  std::ifstream f(yol, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Polls until `kosul` holds or the time is up; whether it held.
+template <typename F>
+bool bekle(F kosul, std::chrono::seconds sure) {
+  const auto son = saat::now() + sure;
+  while (!kosul()) {
+    if (saat::now() >= son) return false;
+    std::this_thread::sleep_for(25ms);
+  }
+  return true;
+}
+
+// A program killed mid-search cleans nothing up: its Chromium dies with it
+// and leaves the profile and the single-instance folder in the temporary
+// folder. The next start sweeps them even when the rep never searches again,
+// and leaves everything that is not ours.
+TEST(Program, NextStartSweepsWhatASearchKilledMidwayLeft) {
+  test_destek::surec_gozcusu gozcu;
+  test_destek::gecici_klasor kurulum("dorvek_kopya_");
+  test_destek::gecici_klasor gecici("dorvek_gecici_");
+  // Every site the search asks for lands on a port that takes the
+  // connection and never answers, so the search hangs in its page load.
+  test_destek::sessiz_dinleyici site;
+  const int port = std::stoi(site.adres().substr(site.adres().rfind(':') + 1));
+
+  // The program's resources come from the folder its executable is in, and
+  // a Chromium there is preferred to the system's.
+  const fs::path ikili = kurulum.yol() / "dorvek";
+  fs::copy_file(DORVEK_IKILI, ikili);
+  fs::copy(fs::path(DORVEK_IKILI).parent_path() / "templates", kurulum.yol() / "templates",
+           fs::copy_options::recursive);
+  fs::create_directory(kurulum.yol() / "chrome-linux64");
+  const fs::path chrome = kurulum.yol() / "chrome-linux64" / "chrome";
+  std::ofstream(chrome) << "#!/bin/sh\nexec '" << test_destek::chromium_yolu().string()
+                        << "' \"$@\" '--host-resolver-rules=MAP * 127.0.0.1:" << port << "'\n";
+  fs::permissions(chrome, fs::perms::owner_all);
+
+  const fs::path baska = gecici.yol() / "baska-program-klasoru";
+  fs::create_directory(baska);
+  std::ofstream(baska / "veri") << "dokunma";
+
+  sahte_acici acici;
+  const std::vector<std::string> ortam = {acici.path_ayari(), "TMPDIR=" + gecici.yol().string()};
+  fs::path profil, tekillik;
+  pid_t chromium = -1;
+  {
+    kopya_program ilk(ikili, ortam, kurulum.yol() / "ilk");
+    ASSERT_TRUE(sunucu_hazir_mi());
+    httplib::Client c("127.0.0.1", 5000);
+    c.set_read_timeout(1);  // the answer never comes; the search goes on
+    c.Post("/", "sektor=kuaf%C3%B6r&il_ilce=Kad%C4%B1k%C3%B6y", "application/x-www-form-urlencoded");
+
+    // Chromium has taken the profile: its lock names it, its socket the
+    // single-instance folder.
+    ASSERT_TRUE(bekle(
+        [&] {
+          std::error_code ec, kilit_hatasi, soket_hatasi;
+          for (const auto& g : fs::directory_iterator(gecici.yol(), ec)) {
+            if (!g.path().filename().string().starts_with("dorvek-tarayici-")) continue;
+            const fs::path kilit = fs::read_symlink(g.path() / "SingletonLock", kilit_hatasi);
+            const fs::path soket = fs::read_symlink(g.path() / "SingletonSocket", soket_hatasi);
+            if (kilit_hatasi || soket_hatasi) return false;
+            profil = g.path();
+            tekillik = soket.parent_path();
+            chromium = std::stoi(kilit.string().substr(kilit.string().rfind('-') + 1));
+            return true;
+          }
+          return false;
+        },
+        30s))
+        << "Chromium never took a profile in " << gecici.yol();
+    ilk.oldur();
+  }
+  // The search ran on the Chromium beside the copy and had not ended.
+  const std::string ilk_konsol = dosya_metni(kurulum.yol() / "ilk.out");
+  EXPECT_THAT(ilk_konsol, HasSubstr("\nDEBUG: Tarayıcı aranıyor: " + chrome.string() + "\n"));
+  EXPECT_THAT(ilk_konsol, Not(HasSubstr("HATA")));
+  ASSERT_TRUE(bekle([&] { return !test_destek::canli_mi(chromium); }, 10s))
+      << "Chromium outlived the program";
+  EXPECT_EQ(tekillik.parent_path(), gecici.yol());
+  EXPECT_THAT(tekillik.filename().string(), ::testing::StartsWith("org.chromium.Chromium."));
+  ASSERT_TRUE(fs::exists(profil)) << "a killed program cleans nothing up";
+  ASSERT_TRUE(fs::exists(tekillik));
+
+  const auto ikinci_baslangic = saat::now();
+  kopya_program ikinci(ikili, ortam, kurulum.yol() / "ikinci");
+  ASSERT_TRUE(sunucu_hazir_mi());
+  EXPECT_TRUE(bekle([&] { return !fs::exists(profil) && !fs::exists(tekillik); }, 10s))
+      << "left after the start: " << profil << " " << tekillik;
+  std::cout << "[ folders gone "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(saat::now() - ikinci_baslangic).count()
+            << " ms after the second start ]\n";
+  EXPECT_EQ(dosya_metni(baska / "veri"), "dokunma");
+
+  httplib::Client c("127.0.0.1", 5000);
+  EXPECT_FALSE(c.Get("/programi_kapat"));
+  EXPECT_EQ(ikinci.bitisi_bekle(), 0);
+  // The sweep says nothing on the console.
+  EXPECT_EQ(dosya_metni(kurulum.yol() / "ikinci.out"), acilis_satirlari());
+  EXPECT_EQ(dosya_metni(kurulum.yol() / "ikinci.err"), "");
+  EXPECT_THAT(gozcu.kalintilar(), ::testing::IsEmpty());
+}
+
+}  // namespace
