@@ -20,13 +20,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
+#include "test_destek/https_test_ortami.hpp"
+#include "test_destek/surec_gozcusu.hpp"
 
 extern char** environ;
 
@@ -330,16 +334,6 @@ TEST(launcher_program, ikinci_kopya_hata_ekranini_gosterir_ve_ilki_surer) {
   EXPECT_EQ(ilk.bitisi_bekle(), 0);
 }
 
-}  // namespace
-
-#include <iostream>
-
-#include "test_destek/chromium.hpp"
-#include "test_destek/https_test_ortami.hpp"
-#include "test_destek/surec_gozcusu.hpp"
-
-namespace {
-
 // A copy of the program started from a folder of its own with its console
 // into files; killed and reaped if the test ends before it does.
 class kopya_program {
@@ -417,7 +411,7 @@ bool bekle(F kosul, std::chrono::seconds sure) {
 // and leaves the profile and the single-instance folder in the temporary
 // folder. The next start sweeps them even when the rep never searches again,
 // and leaves everything that is not ours.
-TEST(Program, NextStartSweepsWhatASearchKilledMidwayLeft) {
+TEST(launcher_program, sonraki_baslangic_yarida_oldurulen_aramanin_biraktiklarini_supurur) {
   test_destek::surec_gozcusu gozcu;
   test_destek::gecici_klasor kurulum("dorvek_kopya_");
   test_destek::gecici_klasor gecici("dorvek_gecici_");
