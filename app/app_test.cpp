@@ -18,6 +18,7 @@
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
+#include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/ham_istek.hpp"
@@ -519,12 +520,7 @@ class app_chromium : public app_sunucu {
   // Waits until `kosul` holds or a generous bound passes.
   template <class F>
   static bool bekle(F kosul) {
-    const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!kosul()) {
-      if (std::chrono::steady_clock::now() > son) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return test_destek::bekle(kosul, std::chrono::seconds(20), std::chrono::milliseconds(50));
   }
 
   // Made before the driver, so that it sees all of the browser.

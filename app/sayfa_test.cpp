@@ -19,6 +19,7 @@
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
 #include "tarayici/tarayici_ic.hpp"
+#include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/surec_gozcusu.hpp"
@@ -86,12 +87,7 @@ class sayfa_arama : public ::testing::Test {
   // Waits until `kosul` holds or a generous bound passes.
   template <class F>
   static bool bekle(F kosul) {
-    const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!kosul()) {
-      if (std::chrono::steady_clock::now() > son) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return test_destek::bekle(kosul, std::chrono::seconds(20), std::chrono::milliseconds(50));
   }
 
   // Marks the document shown now, so that a wait can tell its successor.

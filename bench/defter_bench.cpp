@@ -17,6 +17,7 @@
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
+#include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/yerel_sunucu.hpp"
 
@@ -70,16 +71,16 @@ std::string degistir(std::string s, const std::string& eski, const std::string& 
 }
 
 void bekle(tarayici::sayfa& sayfa, const std::string& kosul) {
-  const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < son) {
-    try {
-      if (sayfa.degerlendir(kosul) == "true") return;
-    } catch (const std::exception&) {
-      // the document is being replaced
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  throw std::runtime_error("Sayfa beklenen duruma gelmedi: " + kosul);
+  const bool oldu = test_destek::bekle(
+      [&] {
+        try {
+          return sayfa.degerlendir(kosul) == "true";
+        } catch (const std::exception&) {
+          return false;  // the document is being replaced
+        }
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(20));
+  if (!oldu) throw std::runtime_error("Sayfa beklenen duruma gelmedi: " + kosul);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/https_test_ortami.hpp"
@@ -397,15 +398,7 @@ std::string dosya_metni(const fs::path& yol) {
 }
 
 // Polls until `kosul` holds or the time is up; whether it held.
-template <typename F>
-bool bekle(F kosul, std::chrono::seconds sure) {
-  const auto son = saat::now() + sure;
-  while (!kosul()) {
-    if (saat::now() >= son) return false;
-    std::this_thread::sleep_for(25ms);
-  }
-  return true;
-}
+using test_destek::bekle;
 
 // A program killed mid-search cleans nothing up: its Chromium dies with it
 // and leaves the profile and the single-instance folder in the temporary
