@@ -46,7 +46,7 @@ class sayfa_arama : public ::testing::Test {
     };
     a.google_maps_bot = [this](const std::string& sektor, const std::string& lokasyon) {
       std::lock_guard<std::mutex> kilit(kilit_);
-      aramalar_.push_back({sektor, lokasyon});
+      aramalar_.emplace_back(sektor, lokasyon);
       return firmalar_;
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };

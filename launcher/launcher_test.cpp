@@ -356,6 +356,7 @@ class kopya_program {
     }
     ortam.insert(ortam.end(), ortam_ekleri.begin(), ortam_ekleri.end());
     std::vector<char*> envp;
+    envp.reserve(ortam.size() + 1);
     for (auto& e : ortam) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string yol = ikili.string();

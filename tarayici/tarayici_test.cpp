@@ -742,7 +742,10 @@ std::string ortamdaki_tmpdir(int pid) {
 }
 
 TEST(tarayici_gecici_klasor, bozuk_tmpdir_chromiuma_gecmez) {
-  const std::string eski = std::getenv("TMPDIR");
+  // The test environment above gives every test a TMPDIR of its own.
+  const char* onceki = std::getenv("TMPDIR");
+  ASSERT_NE(onceki, nullptr);
+  const std::string eski = onceki;
   std::filesystem::path dosya = std::filesystem::path(eski) / "dosya";
   std::ofstream(dosya) << "klasör değil\n";
   for (const std::filesystem::path& bozuk : {std::filesystem::path(eski) / "yok", dosya}) {

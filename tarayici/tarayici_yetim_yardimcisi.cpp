@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
     s.yeni_sayfa();
     std::printf("%d %s\n", tarayici::ic::surec_kimligi(s), tarayici::ic::profil_klasoru(s).c_str());
     std::fflush(stdout);
-    while (argc == 3) ::pause();
+    // Asked to wait: until a signal ends it.
+    if (argc == 3) {
+      for (;;) ::pause();
+    }
     ::_exit(0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
