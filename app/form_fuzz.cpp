@@ -127,8 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
   if (!akis.cikti.starts_with("HTTP/1.1 ")) std::abort();
   if (d.aramalar != once) {
     if (!akis.cikti.starts_with("HTTP/1.1 200 ")) std::abort();
-    // The sector is in the page only escaped: no raw "<" of it survives.
-    if (d.son_sektor.find('<') != std::string::npos && akis.cikti.find(d.son_sektor) != std::string::npos)
+    // The sector is in the page only escaped: the cell that holds it as the
+    // business name never holds its raw "<". (The page's own markup has "<"
+    // of course, so a sector such as "<" is found elsewhere in it.)
+    if (d.son_sektor.find('<') != std::string::npos &&
+        akis.cikti.find("<td>" + d.son_sektor + "</td>") != std::string::npos)
       std::abort();
   }
   return 0;
