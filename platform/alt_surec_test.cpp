@@ -308,6 +308,22 @@ TEST(alt_surec, olen_cocuk_fark_edilir_ve_toplanir) {
   EXPECT_LT(saat::now() - once, 2s);
 }
 
+TEST(alt_surec, olen_cocuk_yardimcisi_borulari_tutarken_de_fark_edilir) {
+  // As a browser's helper can outlive it for a moment: the pipes stay open,
+  // so only the child's own end tells.
+  alt_surec s(vekil_yolu(), {"--torunla-ol"});
+  long torun = sor(s, 1)["result"]["torun"];
+  ASSERT_GT(torun, 0);
+  ASSERT_EQ(s.yaz(std::string("{\"id\":2}") + '\0', saat::now() + 10s), boru_durumu::tamam);
+  std::string gelen;
+  auto once = saat::now();
+  EXPECT_EQ(s.oku(gelen, once + 20s), boru_durumu::kapandi);
+  EXPECT_LT(saat::now() - once, 5s);
+  EXPECT_FALSE(bitti_mi(torun, 0ms)) << "the helper should still hold the pipes";
+  s.sonlandir(0ms);
+  zorla_bitir(torun);
+}
+
 TEST(alt_surec, sonlandirma_once_borulari_kapatir_boylece_uysal_cocuk_sure_icinde_biter) {
   // The stand-in, like Chromium, ends by itself at the end of its pipe: the
   // grace is not waited out.

@@ -20,13 +20,13 @@ std::optional<std::string> ortam(const char* ad) {
 
 long kimlik() { return ::getpid(); }
 
-long kopya_baslat(const char* arguman) {
+long kopya_baslat(const char* arguman, bool borularla) {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
-  // The copy must not hold our pipes: their end is what tells the parent
-  // that we are gone.
-  ::close(3);
-  ::close(4);
+  if (!borularla) {
+    ::close(3);
+    ::close(4);
+  }
   char self[] = "/proc/self/exe";
   char* argv[] = {self, const_cast<char*>(arguman), nullptr};
   ::execv(self, argv);

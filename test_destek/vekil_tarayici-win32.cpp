@@ -4,6 +4,7 @@
 // split with CommandLineToArgvW, as Chromium splits its own.
 
 #include <io.h>
+#include <process.h>
 #include <windows.h>
 
 // Needs windows.h first.
@@ -35,16 +36,25 @@ std::optional<std::string> ortam(const char* ad) {
 
 long kimlik() { return static_cast<long>(::GetCurrentProcessId()); }
 
-long kopya_baslat(const char* arguman) {
+long kopya_baslat(const char* arguman, bool borularla) {
   std::wstring yol(32768, L'\0');
   DWORD n = ::GetModuleFileNameW(nullptr, yol.data(), static_cast<DWORD>(yol.size()));
   if (n == 0 || n >= yol.size()) return -1;
   yol.resize(n);
-  std::wstring satir = L"\"" + yol + L"\" " + platform::genis(arguman);
+  std::wstring arg = platform::genis(arguman);
+  if (borularla) {
+    // The C runtime's own spawn hands its descriptors on, 3 and 4 included.
+    std::wstring arg0 = L"\"" + yol + L"\"";
+    intptr_t h = ::_wspawnl(_P_NOWAIT, yol.c_str(), arg0.c_str(), arg.c_str(), nullptr);
+    if (h == -1) return -1;
+    long kimlik = static_cast<long>(::GetProcessId(reinterpret_cast<HANDLE>(h)));
+    ::CloseHandle(reinterpret_cast<HANDLE>(h));
+    return kimlik;
+  }
+  std::wstring satir = L"\"" + yol + L"\" " + arg;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  // Nothing inherited: the copy must not hold our pipes.
   if (!::CreateProcessW(yol.c_str(), satir.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &si, &pi)) {
     return -1;

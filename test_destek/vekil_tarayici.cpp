@@ -11,6 +11,8 @@
 //   --hic-okuma         never reads, so that our writes fill the pipe
 //   --torun-baslat      starts a copy of itself that waits forever, then
 //                       answers as usual, naming the copy as "torun"
+//   --torunla-ol        the same, but the copy holds our pipes, and we end
+//                       (status 3) at the second command
 //   --inatci            (anywhere) ignores SIGTERM and the end of the pipe,
 //                       so that only a forced end stops it
 // Like Chromium it ends by itself at the end of its command pipe, unless it
@@ -62,10 +64,11 @@ int calis(int argc, char** argv) {
   if (kip == "--bekle" || kip == "--hic-okuma") sonsuza_bekle();
 
   long torun = -1;
-  if (kip == "--torun-baslat") {
-    torun = vekil::kopya_baslat("--bekle");
+  if (kip == "--torun-baslat" || kip == "--torunla-ol") {
+    torun = vekil::kopya_baslat("--bekle", kip == "--torunla-ol");
     if (torun < 0) return 4;
   }
+  int komutlar = 0;
 
   std::string gelen;
   char parca[4096];
@@ -80,7 +83,8 @@ int calis(int argc, char** argv) {
     while ((son = gelen.find('\0')) != std::string::npos) {
       std::string mesaj = gelen.substr(0, son);
       gelen.erase(0, son + 1);
-      if (kip == "--ilk-mesajda-ol") return 3;
+      ++komutlar;
+      if (kip == "--ilk-mesajda-ol" || (kip == "--torunla-ol" && komutlar == 2)) return 3;
       if (kip == "--asil") continue;
       json komut = json::parse(mesaj, nullptr, false);
       json cevap;

@@ -18,10 +18,11 @@ std::optional<std::string> ortam(const char* ad);
 // This process's id.
 long kimlik();
 
-// Starts a copy of this program with the single argument `arguman`, which
-// inherits none of our pipes, and returns its process id; -1 when it could
-// not be started.
-long kopya_baslat(const char* arguman);
+// Starts a copy of this program with the single argument `arguman` and
+// returns its process id; -1 when it could not be started. The copy holds our
+// pipes on its descriptors 3 and 4 too when `borularla`, as a browser's
+// helper could; otherwise it inherits none of them.
+long kopya_baslat(const char* arguman, bool borularla);
 
 // Makes the requests to end that a polite program obeys (SIGTERM) do
 // nothing; on systems without them, nothing to do.
