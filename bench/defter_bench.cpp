@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "bench/sayfa_bekle.hpp"
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
-#include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/yerel_sunucu.hpp"
 
@@ -71,16 +71,7 @@ std::string degistir(std::string s, const std::string& eski, const std::string& 
 }
 
 void bekle(tarayici::sayfa& sayfa, const std::string& kosul) {
-  const bool oldu = test_destek::bekle(
-      [&] {
-        try {
-          return sayfa.degerlendir(kosul) == "true";
-        } catch (const std::exception&) {
-          return false;  // the document is being replaced
-        }
-      },
-      std::chrono::seconds(60), std::chrono::milliseconds(20));
-  if (!oldu) throw std::runtime_error("Sayfa beklenen duruma gelmedi: " + kosul);
+  bench::sayfa_kosulunu_bekle(sayfa, kosul, std::chrono::seconds(60));
 }
 
 }  // namespace
