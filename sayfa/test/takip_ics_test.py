@@ -33,14 +33,14 @@ ADAYLAR = [
 ]
 
 BETIK = """
-const t = require(process.argv[1]);
+const t = require(process.argv[1])('takip.js');
 const liste = JSON.parse(process.argv[2]);
 process.stdout.write(t.icsOlustur(liste, new Date('2026-12-18T18:13:00Z')));
 """
 
 
 def ics_yap():
-    return subprocess.run([NODE, "-e", BETIK, os.path.join(BURASI, "takip.js"), json.dumps(ADAYLAR)],
+    return subprocess.run([NODE, "-e", BETIK, os.path.join(BURASI, "yukle.js"), json.dumps(ADAYLAR)],
                           check=True, capture_output=True).stdout
 
 
