@@ -1,0 +1,272 @@
+// Follow-ups on screen: the editor on a lead's row and on a result in the book, "Bugün aranacaklar", the header count.
+
+var TAKIP_NOTU_BEKLEMESI_MS = 600;
+var takipZamanlayicilari = new Map();  // key -> the pending save of a follow-up's text
+var sonrakiSorulanlar = [];            // keys whose follow-up was just done: the next one is offered
+var bugunImzasi = null;                // what "Bugün aranacaklar" shows now, to redraw only on a change
+
+function takipMetni(k) {
+  if (!takipVar(k)) return '';
+  return csvGunu(k.takip_tarihi) + (k.takip_saati ? ' ' + k.takip_saati : '') +
+      (k.takip_notu ? ' · ' + k.takip_notu : '');
+}
+
+// The editor: a summary that is one short line, opened for the date, the
+// time, the quick choices and what to do. Every change is saved at once,
+// the text a moment after the last keystroke.
+function takipDuzenleyici(anahtar) {
+  var k = defter.adaylar.get(anahtar);
+  var kutu = oge('details', 'takip');
+  kutu.dataset.anahtar = anahtar;
+  var ozet = oge('summary', 'takip-ozeti');
+  kutu.appendChild(ozet);
+  var alanlar = oge('div', 'takip-alanlari');
+  function alan(etiket, tur, sinif) {
+    var l = oge('label', 'takip-alani');
+    l.appendChild(oge('span', 'kucuk-yazi', etiket));
+    var g = document.createElement('input');
+    g.type = tur;
+    g.className = sinif;
+    l.appendChild(g);
+    alanlar.appendChild(l);
+    return g;
+  }
+  var tarih = alan('Takip tarihi', 'date', 'takip-tarihi');
+  tarih.setAttribute('aria-label', 'Takip tarihi: ' + k.firma_adi);
+  var saat = alan('Saat (isteğe bağlı)', 'time', 'takip-saati');
+  saat.setAttribute('aria-label', 'Takip saati: ' + k.firma_adi);
+  var hizli = oge('div', 'hizli-secimler');
+  HIZLI_SECIMLER.forEach(function (s) {
+    var d = oge('button', 'kucuk hizli', s);
+    d.type = 'button';
+    d.addEventListener('click', function () {
+      tarih.value = hizliTarih(s, gunMetni(new Date()));
+      takipAlanlariniKaydet(anahtar, kutu);
+    });
+    hizli.appendChild(d);
+  });
+  alanlar.appendChild(hizli);
+  var ne = alan('Ne yapılacak', 'text', 'takip-notu');
+  ne.maxLength = 200;
+  ne.placeholder = 'ör. fiyat teklifini sor';
+  ne.setAttribute('aria-label', 'Takipte yapılacak: ' + k.firma_adi);
+  var kaldir = oge('button', 'kucuk takip-kaldir', 'Takibi kaldır');
+  kaldir.type = 'button';
+  kaldir.addEventListener('click', function () {
+    tarih.value = ''; saat.value = ''; ne.value = '';
+    takipAlanlariniKaydet(anahtar, kutu);
+  });
+  alanlar.appendChild(kaldir);
+  kutu.appendChild(alanlar);
+
+  tarih.addEventListener('change', function () { takipAlanlariniKaydet(anahtar, kutu); });
+  saat.addEventListener('change', function () { takipAlanlariniKaydet(anahtar, kutu); });
+  ne.addEventListener('input', function () {
+    var z = takipZamanlayicilari.get(anahtar);
+    if (z) window.clearTimeout(z);
+    takipZamanlayicilari.set(anahtar, window.setTimeout(function () {
+      takipAlanlariniKaydet(anahtar, kutu);
+    }, TAKIP_NOTU_BEKLEMESI_MS));
+  });
+  ne.addEventListener('blur', function () {
+    if (takipZamanlayicilari.has(anahtar)) takipAlanlariniKaydet(anahtar, kutu);
+  });
+  takipDuzenleyicisiniGuncelle(kutu, k);
+  return kutu;
+}
+
+function takipDuzenleyicisiniGuncelle(kutu, k) {
+  var metin = takipMetni(k);
+  var d = takipDurumu(k, new Date());
+  var ozet = kutu.querySelector('summary');
+  ozet.textContent = metin ? 'Takip: ' + metin : 'Takip ekle';
+  ozet.classList.toggle('geciken', d === 'geciken');
+  ozet.classList.toggle('bugun', d === 'bugun');
+  // The fields the rep is in wait: what they type is saved in a moment.
+  if (kutu.contains(document.activeElement) || takipZamanlayicilari.has(kutu.dataset.anahtar)) return;
+  kutu.querySelector('.takip-tarihi').value = takipVar(k) ? k.takip_tarihi : '';
+  kutu.querySelector('.takip-saati').value = takipVar(k) ? k.takip_saati : '';
+  kutu.querySelector('.takip-notu').value = takipVar(k) ? k.takip_notu : '';
+}
+
+function takipAlanlariniKaydet(anahtar, kutu) {
+  var z = takipZamanlayicilari.get(anahtar);
+  if (z) { window.clearTimeout(z); takipZamanlayicilari.delete(anahtar); }
+  var tarih = kutu.querySelector('.takip-tarihi').value;
+  var gecerli = gecerliGun(tarih);
+  takibiKaydet(anahtar, {
+    takip_tarihi: gecerli ? tarih : '',
+    takip_saati: gecerli && gecerliSaat(kutu.querySelector('.takip-saati').value) ?
+        kutu.querySelector('.takip-saati').value : '',
+    takip_notu: gecerli ? kutu.querySelector('.takip-notu').value.trim() : ''
+  });
+}
+
+// Stores a follow-up; every place that shows the lead follows. A refused
+// write is shown as not saved, as any other change of a lead.
+function takibiKaydet(anahtar, degisiklik) {
+  var k = ekranDegeri(anahtar);
+  if (k && TAKIP_ALANLARI.every(function (al) { return al === 'takip_degisim' || k[al] === degisiklik[al]; }) &&
+      !defter.kaydedilmemis.has(anahtar)) {
+    return Promise.resolve(k);
+  }
+  return adayiDegistir(anahtar, degisiklik).then(function (yeni) {
+    var bekleyen = defter.kaydedilmemis.get(anahtar);
+    if (bekleyen) {
+      Object.keys(degisiklik).forEach(function (al) { delete bekleyen[al]; });
+      if (!Object.keys(bekleyen).length) defter.kaydedilmemis.delete(anahtar);
+    }
+    if (!defter.kaydedilmemis.size) hataGoster('');
+    takipGorunumleriniGuncelle(anahtar);
+    siralamayiTazele();
+    return yeni;
+  }, function (e) {
+    kaydedilemedi(anahtar, degisiklik, e, satirlar.get(anahtar));
+    takipGorunumleriniGuncelle(anahtar);
+    throw e;
+  });
+}
+
+function takipGorunumleriniGuncelle(anahtar) {
+  var k = ekranDegeri(anahtar);
+  var tr = satirlar.get(anahtar);
+  if (tr && k) satiriGuncelle(tr, anahtar);
+  Array.prototype.forEach.call(document.querySelectorAll('#sonuc-tablosu details.takip'), function (kutu) {
+    if (kutu.dataset.anahtar === anahtar && k) takipDuzenleyicisiniGuncelle(kutu, k);
+  });
+  bugunuGoster();
+}
+
+// ---- The book's order ------------------------------------------------------
+
+// The newest change goes on top, but never while the rep is in the list:
+// rows that move under the cursor lose the place and the focus. The list
+// is laid out again once the focus has left it.
+var siralamaBekliyor = false;
+
+function siralamayiTazele() {
+  var govde = bul('defter-satirlari');
+  if (govde.contains(document.activeElement)) { siralamaBekliyor = true; return; }
+  siralamaBekliyor = false;
+  listeyiGoster();
+}
+
+function siralamayiKur() {
+  var govde = bul('defter-satirlari');
+  govde.addEventListener('focusout', function () {
+    // After the focus has moved: a window that loses the focus keeps it here.
+    window.setTimeout(function () {
+      if (siralamaBekliyor && !govde.contains(document.activeElement)) siralamayiTazele();
+    }, 0);
+  });
+}
+
+// ---- Today's calls -----------------------------------------------------------
+
+function bugunuGoster() {
+  var simdiki = new Date();
+  var liste = bugunAranacaklar(siraliAdaylar().map(function (g) {
+    return { anahtar: g.anahtar, k: ekranDegeri(g.anahtar) };
+  }), simdiki);
+  sonrakiSorulanlar = sonrakiSorulanlar.filter(function (a) {
+    return defter.adaylar.has(a) && !takipVar(defter.adaylar.get(a));
+  });
+  var imza = JSON.stringify([liste.map(function (g) { return [g.anahtar, g.durum, takipMetni(g.k), g.k.telefon, g.k.firma_adi]; }),
+                             sonrakiSorulanlar]);
+  var sayac = bul('bugun-sayaci');
+  sayac.textContent = 'Bugün ' + liste.length + ' arama';
+  sayac.hidden = liste.length === 0;
+  if (imza === bugunImzasi) return;
+  bugunImzasi = imza;
+  var kap = bul('bugun-listesi');
+  var odak = document.activeElement && kap.contains(document.activeElement) ?
+      document.activeElement.closest('li') : null;
+  var odakAnahtari = odak ? odak.dataset.anahtar : null;
+  kap.textContent = '';
+  liste.forEach(function (g) { kap.appendChild(bugunSatiri(g)); });
+  sonrakiSorulanlar.forEach(function (a) { kap.appendChild(sonrakiTakipSorusu(a)); });
+  bul('bugun-bos').hidden = kap.children.length > 0;
+  if (odakAnahtari) {
+    var ayni = kap.querySelector('li[data-anahtar="' + CSS.escape(odakAnahtari) + '"] button');
+    if (ayni) ayni.focus();
+  }
+}
+
+function bugunSatiri(g) {
+  var k = g.k;
+  var li = oge('li', g.durum === 'geciken' ? 'geciken' : '');
+  li.dataset.anahtar = g.anahtar;
+  var bas = oge('div', 'bugun-basi');
+  bas.appendChild(oge('strong', 'ad', k.firma_adi));
+  var ne = g.durum === 'geciken' ? 'Gecikti: ' + csvGunu(k.takip_tarihi) + (k.takip_saati ? ' ' + k.takip_saati : '') :
+      'Bugün' + (k.takip_saati ? ' ' + k.takip_saati : '');
+  bas.appendChild(oge('span', 'zaman', ne));
+  li.appendChild(bas);
+  if (k.takip_notu) li.appendChild(oge('span', 'kucuk-yazi yapilacak', k.takip_notu));
+  var alt = oge('div', 'bugun-eylemleri');
+  alt.appendChild(telefonBaglantilari(k.telefon));
+  var tamam = oge('button', 'kucuk tamam', 'Tamamlandı');
+  tamam.type = 'button';
+  tamam.setAttribute('aria-label', k.firma_adi + ' araması tamamlandı');
+  tamam.addEventListener('click', function () { takibiTamamla(g.anahtar); });
+  alt.appendChild(tamam);
+  li.appendChild(alt);
+  return li;
+}
+
+// Done clears the follow-up and offers the next one for the same lead.
+function takibiTamamla(anahtar) {
+  takibiKaydet(anahtar, { takip_tarihi: '', takip_saati: '', takip_notu: '' }).then(function () {
+    if (sonrakiSorulanlar.indexOf(anahtar) < 0) sonrakiSorulanlar.push(anahtar);
+    bugunuGoster();
+    var soru = bul('bugun-listesi').querySelector('li.sonraki[data-anahtar="' + CSS.escape(anahtar) + '"] button');
+    if (soru) soru.focus();
+  }, function () { /* shown as not saved */ });
+}
+
+function sonrakiTakipSorusu(anahtar) {
+  var k = defter.adaylar.get(anahtar);
+  var li = oge('li', 'sonraki');
+  li.dataset.anahtar = anahtar;
+  li.appendChild(oge('span', '', '“' + k.firma_adi + '” tamamlandı. Sonraki takip: '));
+  var secenekler = oge('span', 'hizli-secimler');
+  HIZLI_SECIMLER.concat(['Gerek yok']).forEach(function (s) {
+    var d = oge('button', 'kucuk hizli', s);
+    d.type = 'button';
+    d.addEventListener('click', function () {
+      sonrakiSorulanlar = sonrakiSorulanlar.filter(function (a) { return a !== anahtar; });
+      var sonra = function () {
+        bugunuGoster();
+        var ilk = bul('bugun-listesi').querySelector('button');
+        (ilk || bul('bugun-basligi')).focus();
+      };
+      if (s === 'Gerek yok') { sonra(); return; }
+      var gun = hizliTarih(s, gunMetni(new Date()));
+      takibiKaydet(anahtar, { takip_tarihi: gun, takip_saati: '', takip_notu: '' }).then(function () {
+        mesajVer('defter-mesaji', '“' + k.firma_adi + '” için sonraki takip: ' + csvGunu(gun) + '.');
+        sonra();
+      }, sonra);
+    });
+    secenekler.appendChild(d);
+  });
+  li.appendChild(secenekler);
+  return li;
+}
+
+// The day turns while the page is open: the list follows the clock.
+function bugunuKur() {
+  window.setInterval(bugunuGoster, 60 * 1000);
+}
+
+// ---- The calendar file -------------------------------------------------------
+
+function takvimeAktar() {
+  var liste = siraliAdaylar().filter(function (g) { return takipVar(g.k); });
+  if (!liste.length) {
+    mesajVer('defter-mesaji', 'Takvime aktarılacak takip yok. Bir adaya takip tarihi verin.', true);
+    return;
+  }
+  var ad = defterDosyaAdi('ics').replace(/^dorvek_defter/, 'dorvek_takip');
+  indir(icsOlustur(liste, new Date()), ad, 'text/calendar;charset=utf-8');
+  mesajVer('defter-mesaji', liste.length + ' takip takvim dosyasına aktarıldı: ' + ad);
+}
