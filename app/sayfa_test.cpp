@@ -197,9 +197,9 @@ TEST_F(sayfa_arama, arama_suruyor_gorunur_sonra_tablo_ve_kartlar_gelir) {
   });
   EXPECT_EQ(sayfa["satirlar"], satirlar);
   EXPECT_EQ(sayfa["sira"], "counter(sira)");
-  EXPECT_EQ(sayfa["basliklar"],
-            json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum", "Harita", "Defter"}));
-  EXPECT_EQ(sayfa["baslik_hucresi"], 8);
+  EXPECT_EQ(sayfa["basliklar"], json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum",
+                                             "Harita", "Notlar", "Defter"}));
+  EXPECT_EQ(sayfa["baslik_hucresi"], 9);  // "Notlar" only on paper
   EXPECT_THAT(sayfa["alt_yazi"].get<std::string>(), HasSubstr("Kadıköy/İstanbul"));
   EXPECT_EQ(sayfa["ozet"], "3 işletme bulundu — Sektör: kuaför, Yer: Kadıköy/İstanbul.");
   EXPECT_EQ(sayfa["kartlar"], json::array({{"Kartvizit", "Kabartma Laklı"},
@@ -715,9 +715,11 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "durum") == "Müşteri"; }));
   // A follow-up with a time and a text, set in the row's fields.
   js("(() => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
-     "  tr.querySelector('.ad').textContent === 'Berber Mehmet'); const d = tr.querySelector('details.takip');"
+     "  tr.querySelector('.ad').textContent === 'Berber Mehmet'); const d = "
+     "tr.querySelector('details.takip');"
      "  d.querySelector('.takip-notu').value = 'Kataloğu götür; fiyat, \"iskonto\"';"
-     "  d.querySelector('.takip-saati').value = '14:30'; d.querySelector('.takip-tarihi').value = '2031-05-02';"
+     "  d.querySelector('.takip-saati').value = '14:30'; d.querySelector('.takip-tarihi').value = "
+     "'2031-05-02';"
      "  d.querySelector('.takip-tarihi').dispatchEvent(new Event('change')); })()");
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "takip_tarihi") == "2031-05-02"; }));
   const json once = kayitlar();
@@ -736,9 +738,11 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
                                  "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
                                  "\"Son Değişiklik\";\"Takip Tarihi\";\"Takip Saati\";\"Takip Notu\"\r\n"));
   // Dates as Turkish Excel shows them, in the rep's own time.
-  EXPECT_THAT(icerik, testing::ContainsRegex(
-                          "\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
-                          "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, \"\"iskonto\"\"\"\r\n"));
+  EXPECT_THAT(
+      icerik,
+      testing::ContainsRegex(
+          "\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
+          "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, \"\"iskonto\"\"\"\r\n"));
   EXPECT_THAT(icerik, testing::Not(HasSubstr("Z\"")));
   EXPECT_THAT(icerik, HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\""));
   EXPECT_THAT(icerik, HasSubstr("\"\"\"Usta\"\"; -kapalı\nPazartesi\""));
@@ -759,7 +763,8 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   // The same book, its times to the minute the CSV keeps.
   json dakikaya = once;
   for (auto& c : dakikaya) {
-    for (const char* alan : {"eklenme", "degisim"}) c[1][alan] = c[1][alan].get<std::string>().substr(0, 16) + ":00.000Z";
+    for (const char* alan : {"eklenme", "degisim"})
+      c[1][alan] = c[1][alan].get<std::string>().substr(0, 16) + ":00.000Z";
     c[1]["takip_degisim"] = "";
   }
   json csvden = kayitlar();
@@ -819,8 +824,9 @@ TEST_F(sayfa_defter, ice_alinan_dosya_yalnizca_metindir) {
   EXPECT_EQ(s["kalin"], 0);
   EXPECT_EQ(s["baglanti"], 0);
   json k = kayitlar();
-  EXPECT_EQ(lead_alani(k, kotu, "not"), "=HYPERLINK(\"http://kotu\")");
-  EXPECT_EQ(lead_alani(k, kotu, "durum"), "<b>Arandı</b>");
+  // A status that is not one of the book's is kept as the note's text.
+  EXPECT_EQ(lead_alani(k, kotu, "not"), "=HYPERLINK(\"http://kotu\")\nİçe aktarılan durum: <b>Arandı</b>");
+  EXPECT_EQ(lead_alani(k, kotu, "durum"), "Potansiyel");
   EXPECT_EQ(lead_alani(k, "Nesneli", "not"), "");
   EXPECT_EQ(lead_alani(k, "Nesneli", "telefon"), "5321234567");
   json satirlar = defter_satirlari();
@@ -914,8 +920,8 @@ TEST_F(sayfa_defter, deponun_reddettigi_yazma_asla_kaydedildi_gorunmez) {
 }
 
 // The page under the strictest policy it is meant to meet: its one inline
-// script and one inline style allowed by their hashes, requests only to its
-// own origin, nothing else. A further inline script that the policy must
+// script and one inline style allowed by their hashes, its own icon as a
+// data: image, requests only to its own origin, nothing else. A further inline script that the policy must
 // refuse shows that it is in force.
 class sayfa_kati_politika : public sayfa_defter {
  protected:
@@ -949,7 +955,7 @@ TEST_F(sayfa_kati_politika, yalnizca_kendi_betigi_stili_ve_kokeniyle_her_sey_cal
          "  return btoa(String.fromCharCode(...new Uint8Array(o))); }))");
   politikayi_koy("default-src 'none'; script-src 'sha256-" + ozetler[0].get<std::string>() +
                  "'; style-src 'sha256-" + ozetler[1].get<std::string>() +
-                 "'; connect-src 'self'; form-action 'self'; base-uri 'none'");
+                 "'; img-src data:; connect-src 'self'; form-action 'self'; base-uri 'none'");
   sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
                 json({{"source",
                        "window.__ihlaller = []; document.addEventListener('securitypolicyviolation', e =>"
@@ -1038,8 +1044,8 @@ class sayfa_takip : public sayfa_defter {
   }
 
   void hizli_sec(const std::string& satir, const std::string& secim) {
-    const int i = js("[...document.querySelectorAll('" + satir + " button.hizli')].findIndex(b => b.textContent === " +
-                     json(secim).dump() + ")")
+    const int i = js("[...document.querySelectorAll('" + satir +
+                     " button.hizli')].findIndex(b => b.textContent === " + json(secim).dump() + ")")
                       .get<int>();
     ASSERT_GE(i, 0) << secim;
     sayfa_->tikla(sayfa_->hepsini_bul(satir + " button.hizli").at(i));
@@ -1070,13 +1076,15 @@ TEST_F(sayfa_takip, ertesi_gune_konan_takip_o_gun_aranacaklarda_ve_baslikta_tama
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == yarin; }));
   sayfa_->tikla(sayfa_->ilkini_bul(satir + " input.takip-notu"));
   sayfa_->komut("Input.insertText", json({{"text", "Fiyat teklifini sor"}}).dump());
-  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_notu") == "Fiyat teklifini sor"; }));
+  ASSERT_TRUE(
+      bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_notu") == "Fiyat teklifini sor"; }));
   EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "takip_degisim"),
             lead_alani(kayitlar(), "Kuaför Ali", "degisim"));
   // Not due today: nothing to call, and the filter finds it.
   EXPECT_EQ(bugun()["sayac"], "");
   EXPECT_EQ(bugun()["liste"], json::array());
-  js("const s = document.getElementById('defter-takip'); s.value = 'var'; s.dispatchEvent(new Event('change'))");
+  js("const s = document.getElementById('defter-takip'); s.value = 'var'; s.dispatchEvent(new "
+     "Event('change'))");
   EXPECT_EQ(defter_satirlari().size(), 1u);
 
   // The next day.
@@ -1084,8 +1092,10 @@ TEST_F(sayfa_takip, ertesi_gune_konan_takip_o_gun_aranacaklarda_ve_baslikta_tama
   ac();
   defter_hazir();
   ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == "Bugün 1 arama"; }));
-  EXPECT_EQ(bugun()["liste"],
-            json::array({{"Kuaför Ali", "Bugün", "Fiyat teklifini sor", {"tel:05321234567", "https://wa.me/905321234567"}}}));
+  EXPECT_EQ(bugun()["liste"], json::array({{"Kuaför Ali",
+                                            "Bugün",
+                                            "Fiyat teklifini sor",
+                                            {"tel:05321234567", "https://wa.me/905321234567"}}}));
   EXPECT_EQ(js("document.querySelector('#bugun-listesi').closest('section').querySelector('h3').textContent"),
             "Bugün aranacaklar");
 
@@ -1095,7 +1105,8 @@ TEST_F(sayfa_takip, ertesi_gune_konan_takip_o_gun_aranacaklarda_ve_baslikta_tama
   defter_hazir();
   ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == "Bugün 1 arama"; }));
   EXPECT_THAT(bugun()["liste"][0][1].get<std::string>(), StartsWith("Gecikti: "));
-  js("const s = document.getElementById('defter-takip'); s.value = 'geciken'; s.dispatchEvent(new Event('change'))");
+  js("const s = document.getElementById('defter-takip'); s.value = 'geciken'; s.dispatchEvent(new "
+     "Event('change'))");
   EXPECT_EQ(defter_satirlari().size(), 1u);
 
   // Done: the follow-up is cleared and the next one offered.
@@ -1143,19 +1154,21 @@ TEST_F(sayfa_takip, takvim_dosyasi_gercek_bir_takvim_okuyucusuyla_okunur) {
                             "c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
                             "print(json.dumps(sorted([[str(e['SUMMARY']), e.decoded('DTSTART').isoformat(),\n"
                             "  str(e.get('DESCRIPTION', ''))] for e in c.walk('VEVENT')])))\n";
-  const std::string komut = std::string(DORVEK_PYTHON3) + " '" + okuyucu.string() + "' '" + ics.string() + "'";
+  const std::string komut =
+      std::string(DORVEK_PYTHON3) + " '" + okuyucu.string() + "' '" + ics.string() + "'";
   FILE* boru = popen(komut.c_str(), "r");
   ASSERT_NE(boru, nullptr);
   std::string cikti;
   char parca[4096];
   while (size_t n = fread(parca, 1, sizeof parca, boru)) cikti.append(parca, n);
   ASSERT_EQ(pclose(boru), 0) << cikti;
-  EXPECT_EQ(json::parse(cikti),
-            json::array({{"Ara: Berber Mehmet (0216 555 00 00)", "2031-05-05",
-                          "Telefon: 0216 555 00 00\nArama: kuaför · Kadıköy"},
-                         {"Ara: Kuaför Ali (0532 123 45 67)", "2031-05-02T14:30:00+03:00",
-                          "Telefon: 0532 123 45 67\nYapılacak: Fiyat, teslim\nNot: Usta, sabahları; \\ dükkanda\n"
-                          "Arama: kuaför · Kadıköy"}}));
+  EXPECT_EQ(
+      json::parse(cikti),
+      json::array({{"Ara: Berber Mehmet (0216 555 00 00)", "2031-05-05",
+                    "Telefon: 0216 555 00 00\nArama: kuaför · Kadıköy"},
+                   {"Ara: Kuaför Ali (0532 123 45 67)", "2031-05-02T14:30:00+03:00",
+                    "Telefon: 0532 123 45 67\nYapılacak: Fiyat, teslim\nNot: Usta, sabahları; \\ dükkanda\n"
+                    "Arama: kuaför · Kadıköy"}}));
 }
 
 TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_hatirlatilir) {
@@ -1169,7 +1182,8 @@ TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_
                     .dump());
   auto durum = [&] {
     return js(
-        "({ kalicilik: document.getElementById('defter-kaliciligi').textContent, istekler: window.__kalicilik,"
+        "({ kalicilik: document.getElementById('defter-kaliciligi').textContent, istekler: "
+        "window.__kalicilik,"
         "   son: document.getElementById('son-yedek').textContent,"
         "   boyut: document.getElementById('defter-boyutu').textContent,"
         "   hatirlatma: !document.getElementById('yedek-hatirlatmasi').hidden })");
@@ -1178,7 +1192,8 @@ TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_
   ara("kuaför", "Kadıköy");
   defter_hazir();
   json d = durum();
-  EXPECT_EQ(d["kalicilik"], "Tarayıcı yer daralınca bu defteri silebilir; güvenli yol düzenli yedek almaktır.");
+  EXPECT_EQ(d["kalicilik"],
+            "Tarayıcı yer daralınca bu defteri silebilir; güvenli yol düzenli yedek almaktır.");
   EXPECT_EQ(d["istekler"], json::array());  // a bare visit asks nothing
   EXPECT_EQ(d["son"], "Son yedek: hiç alınmadı");
   EXPECT_EQ(d["boyut"], "0 aday, 0 KB");
@@ -1270,7 +1285,10 @@ TEST_F(sayfa_takip, telefonda_dokunma_hedefleri_en_az_44_piksel_bos_alanlar_gizl
                 R"({"width": 375, "height": 812, "deviceScaleFactor": 3, "mobile": true})");
   takibi_ac("Kuaför Ali");  // its fields count too
   json s = js(
-      "(() => { const g = e => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';"
+      "(() => { const kapali = e => { const d = e.closest('details'); return d && !d.open && "
+      "!e.closest('summary'); };"
+      "  const g = e => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden' && "
+      "!kapali(e);"
       "  const hedefler = [...document.querySelectorAll('#sonuc-tablosu a, #sonuc-tablosu button,"
       "    #sonuc-tablosu summary, #defter a, #defter button, #defter summary, #defter select,"
       "    #defter input:not([type=file]), #defter textarea')].filter(g);"
@@ -1293,7 +1311,8 @@ TEST_F(sayfa_takip, telefonda_dokunma_hedefleri_en_az_44_piksel_bos_alanlar_gizl
   EXPECT_LE(s["genislik"].get<int>(), 375);
   EXPECT_EQ(s["tireler"], 0);  // a card leaves out what is not known
   ASSERT_EQ(s["satir"].size(), 2u);
-  for (const auto& h : s["satir"]) EXPECT_LE(h.get<int>(), 260) << s["satir"];
+  // About 330 px a lead before; a card now takes a line per thing to tap.
+  for (const auto& h : s["satir"]) EXPECT_LE(h.get<int>(), 270) << s["satir"];
 }
 
 TEST_F(sayfa_takip, defterdeki_sonuc_defterin_durumunu_gosterir_yazdirilan_liste_sade) {
@@ -1304,20 +1323,23 @@ TEST_F(sayfa_takip, defterdeki_sonuc_defterin_durumunu_gosterir_yazdirilan_liste
   ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 1; }));
   durum_sec("Kuaför Ali", "Arandı");
   ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Arandı"; }));
-  EXPECT_EQ(js("[...document.querySelectorAll('#sonuc-tablosu tr.kayit td.durum')].map(td => td.textContent)"),
+  EXPECT_EQ(js("[...document.querySelectorAll('#sonuc-tablosu tr.kayit td.durum .durum-metni')].map(td =>"
+               "  td.textContent)"),
             json::array({"Arandı", "Potansiyel", "Potansiyel"}));
   EXPECT_THAT(js("document.querySelector('link[rel=icon]').href").get<std::string>(),
-              StartsWith("data:image/svg+xml,"));
+              StartsWith("data:image/png;base64,"));
   EXPECT_GT(js("document.querySelector('meta[name=description]').content.length").get<int>(), 20);
 
   sayfa_->komut("Emulation.setEmulatedMedia", R"({"media": "print"})");
-  json p = js(
-      "(() => { const g = e => e.getClientRects().length > 0;"
-      "  return { metin: document.body.innerText,"
-      "    basliklar: [...document.querySelectorAll('#sonuc-tablosu thead th')].filter(g).map(t => t.textContent),"
-      "    durumlar: [...document.querySelectorAll('#sonuc-tablosu td.durum')].filter(g).map(t => t.textContent),"
-      "    notlar: [...document.querySelectorAll('#sonuc-tablosu td.yazdirma-sutunu')].filter(g)"
-      "      .map(t => [t.textContent, t.getBoundingClientRect().width > 80]) }; })()");
+  json p =
+      js("(() => { const g = e => e.getClientRects().length > 0;"
+         "  return { metin: document.body.innerText,"
+         "    basliklar: [...document.querySelectorAll('#sonuc-tablosu thead th')].filter(g).map(t => "
+         "t.textContent),"
+         "    durumlar: [...document.querySelectorAll('#sonuc-tablosu td.durum')].filter(g).map(t => "
+         "t.innerText.trim()),"
+         "    notlar: [...document.querySelectorAll('#sonuc-tablosu td.yazdirma-sutunu')].filter(g)"
+         "      .map(t => [t.textContent, t.getBoundingClientRect().width > 80]) }; })()");
   EXPECT_EQ(p["basliklar"], json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum", "Notlar"}));
   EXPECT_EQ(p["durumlar"], json::array({"Arandı", "Potansiyel", "Potansiyel"}));
   EXPECT_EQ(p["notlar"], json::array({{"", true}, {"", true}, {"", true}}));
@@ -1345,7 +1367,8 @@ TEST_F(sayfa_takip, duzenleme_bitince_son_degisen_uste_cikar_imlecin_altinda_kay
   not_yaz(son, "Perşembe ara");
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), son, "not") == "Perşembe ara"; }));
   ASSERT_TRUE(bekle([&] {
-    return js("document.activeElement.closest('tr').querySelector('.kayit-durumu').textContent") == "Kaydedildi";
+    return js("document.activeElement.closest('tr').querySelector('.kayit-durumu').textContent") ==
+           "Kaydedildi";
   }));
   EXPECT_EQ(adlar(), once);  // the rep is still in the row
   sayfa_->tikla(sayfa_->ilkini_bul("#defter-ara"));

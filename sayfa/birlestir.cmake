@@ -14,6 +14,8 @@
 set(BETIKLER
   sayfa_verisi.js
   metin.js
+  takip.js
+  yedek.js
   defter_modeli.js
   defter_aktarim.js
   yardimcilar.js
@@ -21,6 +23,8 @@ set(BETIKLER
   arama.js
   sonuclar.js
   defter_gorunumu.js
+  takip_gorunumu.js
+  yedek_gorunumu.js
   baglanti.js
 )
 
