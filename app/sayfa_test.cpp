@@ -701,6 +701,22 @@ TEST_F(sayfa_defter, duruma_ve_turkce_katlanan_metne_gore_suzer) {
   EXPECT_EQ(suz("", ""), (v{"Işık Berber", "Çağla Salon", "İSTANBUL Kuaför"}));
 }
 
+// Fills a lead's follow-up in its row as the rep does (the fields appear
+// once the follow-up is opened) and lets the row save it.
+static std::string takip_betigi(const std::string& ad, const std::string& gun, const std::string& saat,
+                                const std::string& ne) {
+  return "(async () => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
+         "  tr.querySelector('.ad').textContent === " +
+         json(ad).dump() +
+         "); const d = tr.querySelector('details.takip');"
+         "  if (!d.open) { d.open = true; await new Promise(r => d.addEventListener('toggle', r, { once: "
+         "true })); }"
+         "  d.querySelector('.takip-notu').value = " +
+         json(ne).dump() + "; d.querySelector('.takip-saati').value = " + json(saat).dump() +
+         "; d.querySelector('.takip-tarihi').value = " + json(gun).dump() +
+         "; d.querySelector('.takip-tarihi').dispatchEvent(new Event('change')); return true; })()";
+}
+
 TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   firmalar_.push_back(
       {"=HYPERLINK(\"http://kotu\";\"tıkla\")", "-", "+90 532 999 88 77", "-", "Potansiyel", "-"});
@@ -714,13 +730,7 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "not").size() > 10; }));
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "durum") == "Müşteri"; }));
   // A follow-up with a time and a text, set in the row's fields.
-  js("(() => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
-     "  tr.querySelector('.ad').textContent === 'Berber Mehmet'); const d = "
-     "tr.querySelector('details.takip');"
-     "  d.querySelector('.takip-notu').value = 'Kataloğu götür; fiyat, \"iskonto\"';"
-     "  d.querySelector('.takip-saati').value = '14:30'; d.querySelector('.takip-tarihi').value = "
-     "'2031-05-02';"
-     "  d.querySelector('.takip-tarihi').dispatchEvent(new Event('change')); })()");
+  js(takip_betigi("Berber Mehmet", "2031-05-02", "14:30", "Kataloğu götür; fiyat, \"iskonto\""));
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "takip_tarihi") == "2031-05-02"; }));
   const json once = kayitlar();
   EXPECT_EQ(lead_alani(once, "Berber Mehmet", "takip_saati"), "14:30");
@@ -1040,6 +1050,8 @@ class sayfa_takip : public sayfa_defter {
     if (js("document.querySelector('" + satir + " details.takip').open") == false) {
       sayfa_->tikla(sayfa_->ilkini_bul(satir + " details.takip summary"));
     }
+    EXPECT_TRUE(
+        bekle([&] { return js("!!document.querySelector('" + satir + " .takip-alanlari')") == true; }));
     return satir;
   }
 
@@ -1133,13 +1145,9 @@ TEST_F(sayfa_takip, takvim_dosyasi_gercek_bir_takvim_okuyucusuyla_okunur) {
   ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
   not_yaz("Kuaför Ali", "Usta, sabahları; \\ dükkanda");
   ASSERT_TRUE(bekle([&] { return !lead_alani(kayitlar(), "Kuaför Ali", "not").empty(); }));
-  js("for (const [ad, gun, saat, ne] of [['Kuaför Ali', '2031-05-02', '14:30', 'Fiyat, teslim'],"
-     "                                  ['Berber Mehmet', '2031-05-05', '', '']]) {"
-     "  const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
-     "    tr.querySelector('.ad').textContent === ad); const d = tr.querySelector('details.takip');"
-     "  d.querySelector('.takip-notu').value = ne; d.querySelector('.takip-saati').value = saat;"
-     "  d.querySelector('.takip-tarihi').value = gun;"
-     "  d.querySelector('.takip-tarihi').dispatchEvent(new Event('change')); }");
+  js(takip_betigi("Kuaför Ali", "2031-05-02", "14:30", "Fiyat, teslim"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == "2031-05-02"; }));
+  js(takip_betigi("Berber Mehmet", "2031-05-05", "", ""));
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "takip_tarihi") == "2031-05-05"; }));
 
   test_destek::gecici_klasor indirilenler{"dorvek_takvim_"};

@@ -12,6 +12,7 @@ window.dorvek = {
     csv: defterCsv,
     json: defterJson,
     iceAktar: function (metin) { return iceAktar(metin).then(iceAktarmaRaporu); },
+    bugunuCiz: function () { bugunImzasi = null; bugunuGoster(); },
     anahtar: anahtarBul,
     katla: katla
   }

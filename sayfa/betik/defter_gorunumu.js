@@ -319,28 +319,6 @@ function isaretleriGoster() {
   hepsi.disabled = eklenecek === 0;
 }
 
-// A result already in the book shows the book's status, and its
-// follow-up can be set right there.
-function durumHucresiniGoster(tr, anahtar, k) {
-  var hucre = tr.querySelector('td.durum');
-  var metin = hucre.querySelector('.durum-metni');
-  if (!metin) {
-    hucre.textContent = '';
-    metin = oge('span', 'durum-metni');
-    hucre.appendChild(metin);
-  }
-  metin.textContent = k ? k.durum : tr.dataset.durum;
-  var takip = hucre.querySelector('details.takip');
-  if (k && !takip) {
-    takip = takipDuzenleyici(anahtar);
-    hucre.appendChild(takip);
-  }
-  if (takip) {
-    takip.hidden = !k;
-    if (k) takipDuzenleyicisiniGuncelle(takip, k);
-  }
-}
-
 // After an add the focus stays where the rep works: the next row's button,
 // or else the row's new mark.
 function eklemedenSonraOdakla(i) {

@@ -4,6 +4,8 @@ var TAKIP_NOTU_BEKLEMESI_MS = 600;
 var takipZamanlayicilari = new Map();  // key -> the pending save of a follow-up's text
 var sonrakiSorulanlar = [];            // keys whose follow-up was just done: the next one is offered
 var bugunImzasi = null;                // what "Bugün aranacaklar" shows now, to redraw only on a change
+var BUGUN_SAYFA_BOYU = 20;
+var bugunGosterilen = BUGUN_SAYFA_BOYU;
 
 function takipMetni(k) {
   if (!takipVar(k)) return '';
@@ -13,13 +15,24 @@ function takipMetni(k) {
 
 // The editor: a summary that is one short line, opened for the date, the
 // time, the quick choices and what to do. Every change is saved at once,
-// the text a moment after the last keystroke.
+// the text a moment after the last keystroke. The fields are made when it
+// is first opened: a long book's rows stay cheap.
 function takipDuzenleyici(anahtar) {
-  var k = defter.adaylar.get(anahtar);
   var kutu = oge('details', 'takip');
   kutu.dataset.anahtar = anahtar;
-  var ozet = oge('summary', 'takip-ozeti');
-  kutu.appendChild(ozet);
+  kutu.appendChild(oge('summary', 'takip-ozeti'));
+  kutu.addEventListener('toggle', function () {
+    if (kutu.open && !kutu.querySelector('.takip-alanlari')) {
+      takipAlanlariniYap(kutu, anahtar);
+      takipDuzenleyicisiniGuncelle(kutu, ekranDegeri(anahtar));
+    }
+  });
+  takipDuzenleyicisiniGuncelle(kutu, defter.adaylar.get(anahtar));
+  return kutu;
+}
+
+function takipAlanlariniYap(kutu, anahtar) {
+  var k = defter.adaylar.get(anahtar);
   var alanlar = oge('div', 'takip-alanlari');
   function alan(etiket, tur, sinif) {
     var l = oge('label', 'takip-alani');
@@ -71,8 +84,6 @@ function takipDuzenleyici(anahtar) {
   ne.addEventListener('blur', function () {
     if (takipZamanlayicilari.has(anahtar)) takipAlanlariniKaydet(anahtar, kutu);
   });
-  takipDuzenleyicisiniGuncelle(kutu, k);
-  return kutu;
 }
 
 function takipDuzenleyicisiniGuncelle(kutu, k) {
@@ -83,7 +94,10 @@ function takipDuzenleyicisiniGuncelle(kutu, k) {
   ozet.classList.toggle('geciken', d === 'geciken');
   ozet.classList.toggle('bugun', d === 'bugun');
   // The fields the rep is in wait: what they type is saved in a moment.
-  if (kutu.contains(document.activeElement) || takipZamanlayicilari.has(kutu.dataset.anahtar)) return;
+  if (!kutu.querySelector('.takip-alanlari') || kutu.contains(document.activeElement) ||
+      takipZamanlayicilari.has(kutu.dataset.anahtar)) {
+    return;
+  }
   kutu.querySelector('.takip-tarihi').value = takipVar(k) ? k.takip_tarihi : '';
   kutu.querySelector('.takip-saati').value = takipVar(k) ? k.takip_saati : '';
   kutu.querySelector('.takip-notu').value = takipVar(k) ? k.takip_notu : '';
@@ -137,6 +151,28 @@ function takipGorunumleriniGuncelle(anahtar) {
   bugunuGoster();
 }
 
+// A result already in the book shows the book's status, and its
+// follow-up can be set right there.
+function durumHucresiniGoster(tr, anahtar, k) {
+  var hucre = tr.querySelector('td.durum');
+  var metin = hucre.querySelector('.durum-metni');
+  if (!metin) {
+    hucre.textContent = '';
+    metin = oge('span', 'durum-metni');
+    hucre.appendChild(metin);
+  }
+  metin.textContent = k ? k.durum : tr.dataset.durum;
+  var takip = hucre.querySelector('details.takip');
+  if (k && !takip) {
+    takip = takipDuzenleyici(anahtar);
+    hucre.appendChild(takip);
+  }
+  if (takip) {
+    takip.hidden = !k;
+    if (k) takipDuzenleyicisiniGuncelle(takip, k);
+  }
+}
+
 // ---- The book's order ------------------------------------------------------
 
 // The newest change goes on top, but never while the rep is in the list:
@@ -171,8 +207,10 @@ function bugunuGoster() {
   sonrakiSorulanlar = sonrakiSorulanlar.filter(function (a) {
     return defter.adaylar.has(a) && !takipVar(defter.adaylar.get(a));
   });
-  var imza = JSON.stringify([liste.map(function (g) { return [g.anahtar, g.durum, takipMetni(g.k), g.k.telefon, g.k.firma_adi]; }),
-                             sonrakiSorulanlar]);
+  var gosterilecek = liste.slice(0, bugunGosterilen);
+  var imza = JSON.stringify([gosterilecek.map(function (g) {
+    return [g.anahtar, g.durum, takipMetni(g.k), g.k.telefon, g.k.firma_adi];
+  }), sonrakiSorulanlar, liste.length]);
   var sayac = bul('bugun-sayaci');
   sayac.textContent = 'Bugün ' + liste.length + ' arama';
   sayac.hidden = liste.length === 0;
@@ -183,9 +221,12 @@ function bugunuGoster() {
       document.activeElement.closest('li') : null;
   var odakAnahtari = odak ? odak.dataset.anahtar : null;
   kap.textContent = '';
-  liste.forEach(function (g) { kap.appendChild(bugunSatiri(g)); });
+  gosterilecek.forEach(function (g) { kap.appendChild(bugunSatiri(g)); });
   sonrakiSorulanlar.forEach(function (a) { kap.appendChild(sonrakiTakipSorusu(a)); });
   bul('bugun-bos').hidden = kap.children.length > 0;
+  var daha = bul('bugun-daha');
+  daha.hidden = gosterilecek.length >= liste.length;
+  daha.textContent = 'Daha fazla göster (' + (liste.length - gosterilecek.length) + ' kaldı)';
   if (odakAnahtari) {
     var ayni = kap.querySelector('li[data-anahtar="' + CSS.escape(odakAnahtari) + '"] button');
     if (ayni) ayni.focus();
@@ -256,6 +297,10 @@ function sonrakiTakipSorusu(anahtar) {
 // The day turns while the page is open: the list follows the clock.
 function bugunuKur() {
   window.setInterval(bugunuGoster, 60 * 1000);
+  bul('bugun-daha').addEventListener('click', function () {
+    bugunGosterilen += BUGUN_SAYFA_BOYU;
+    bugunuGoster();
+  });
 }
 
 // ---- The calendar file -------------------------------------------------------

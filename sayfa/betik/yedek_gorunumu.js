@@ -36,8 +36,17 @@ function kaliciligiOku() {
   return depo.persisted().then(kaliciligiGoster, function () { kaliciligiGoster(false); });
 }
 
-// "Son yedek: ...", the book's size, and the reminder when it is due.
+// "Son yedek: ...", the book's size, and the reminder when it is due;
+// drawn after the book, once a burst of changes is over: measuring a long
+// book costs a few milliseconds that the list should not wait for.
+var yedekZamanlayicisi = null;
+
 function yedegiGoster() {
+  if (yedekZamanlayicisi === null) yedekZamanlayicisi = window.setTimeout(yedegiHemenGoster, 0);
+}
+
+function yedegiHemenGoster() {
+  yedekZamanlayicisi = null;
   var son = sonYedegiOku();
   var adaylar = Array.from(defter.adaylar.values());
   bul('son-yedek').textContent = 'Son yedek: ' + (son ? tarihMetni(new Date(son)) : 'hiç alınmadı');
