@@ -1188,7 +1188,9 @@ TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_
                        "StorageManager.prototype.persist = function () { window.__kalicilik.push('istek');"
                        "  window.__kalici = true; return Promise.resolve(true); };"}})
                     .dump());
+  // Read once the page has drawn the line (just after the book).
   auto durum = [&] {
+    EXPECT_TRUE(bekle([&] { return js("document.getElementById('son-yedek').textContent !== ''") == true; }));
     return js(
         "({ kalicilik: document.getElementById('defter-kaliciligi').textContent, istekler: "
         "window.__kalicilik,"
@@ -1229,8 +1231,8 @@ TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_
   const fs::path yedek = indirilen(indirilenler.yol(), ".json");
   ASSERT_FALSE(yedek.empty());
   EXPECT_EQ(json::parse(std::ifstream(yedek))["adaylar"].size(), 2u);
+  ASSERT_TRUE(bekle([&] { return durum()["hatirlatma"] == false; }));
   d = durum();
-  EXPECT_EQ(d["hatirlatma"], false);
   EXPECT_THAT(d["son"].get<std::string>(),
               testing::MatchesRegex("Son yedek: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}"));
 
@@ -1334,6 +1336,18 @@ TEST_F(sayfa_takip, defterdeki_sonuc_defterin_durumunu_gosterir_yazdirilan_liste
   EXPECT_EQ(js("[...document.querySelectorAll('#sonuc-tablosu tr.kayit td.durum .durum-metni')].map(td =>"
                "  td.textContent)"),
             json::array({"Arandı", "Potansiyel", "Potansiyel"}));
+  // The follow-up is set right on the result, and the book has it.
+  const std::string yarin = gun_sonra(1);
+  sayfa_->tikla(sayfa_->ilkini_bul("#sonuc-tablosu tr.kayit td.durum details.takip summary"));
+  ASSERT_TRUE(
+      bekle([&] { return js("!!document.querySelector('#sonuc-tablosu .takip-alanlari')") == true; }));
+  hizli_sec("#sonuc-tablosu tr.kayit:nth-child(1)", "Yarın");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == yarin; }));
+  ASSERT_TRUE(bekle([&] {
+    return js("document.querySelector('#defter-satirlari details.takip summary').textContent")
+               .get<std::string>()
+               .find("Takip: ") == 0;
+  }));
   EXPECT_THAT(js("document.querySelector('link[rel=icon]').href").get<std::string>(),
               StartsWith("data:image/png;base64,"));
   EXPECT_GT(js("document.querySelector('meta[name=description]').content.length").get<int>(), 20);
