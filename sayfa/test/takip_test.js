@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const t = require('./yukle.js')('takip.js');
+const t = require('./yukle.js').yukle(['takip.js']);
 
 function aday(tarih, saat, ek) {
   return Object.assign({ firma_adi: 'Kuaför Ali', telefon: '0532 123 45 67', takip_tarihi: tarih,

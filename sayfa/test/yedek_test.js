@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const y = require('./yukle.js')('yedek.js');
+const y = require('./yukle.js').yukle(['yedek.js']);
 
 test('yedek hatirlatmasi degisiklik ve yedi gun ister', () => {
   const simdi = new Date('2026-12-18T12:00:00.000Z');
