@@ -19,7 +19,7 @@ var defter = {
 // The same business found twice is one lead: its map page's place path,
 // without the query and the data part, or else its name and telephone.
 function anahtarBul(k) {
-  var m = /^https?:\/\/[^\/?#]*(\/maps\/place\/[^?#]*)/i.exec(k.link || '');
+  var m = /^https?:\/\/[^/?#]*(\/maps\/place\/[^?#]*)/i.exec(k.link || '');
   if (m) {
     var yol = m[1];
     var veri = yol.indexOf('/data=');
