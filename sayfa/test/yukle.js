@@ -4,7 +4,9 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
-// The columns the program gives the page (scraper/scraper.hpp).
+// The columns as the program gives them to the page (FIRMA_SUTUNLARI in
+// scraper/scraper.hpp), in place of sayfa_verisi.js, which reads them from
+// the page.
 const SAYFA_VERISI = {
   ALANLAR: ['firma_adi', 'puan', 'telefon', 'mail', 'durum', 'link'],
   BASLIKLAR: ['Firma Adı', 'Puan', 'Telefon', 'E-posta', 'Durum', 'Harita Bağlantısı'],
