@@ -29,7 +29,7 @@ function whatsappNumarasi(metin) {
 }
 
 // wa.me is a page the rep opens by a click, never a resource of ours.
-var WHATSAPP_ADRESI = ['https:', '', 'wa.me', ''].join('/');
+var WHATSAPP_ADRESI = 'https://wa.me/';
 
 function webAdresiMi(adres) { return /^https?:\/\//i.test(adres); }
 
