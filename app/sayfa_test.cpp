@@ -473,8 +473,8 @@ class sayfa_defter : public sayfa_arama {
   void durum_sec(const std::string& ad, const std::string& durum, tarayici::sayfa* s = nullptr) {
     js("(() => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
        "  tr.querySelector('.ad').textContent === " +
-           json(ad).dump() + "); const sec = tr.querySelector('select'); sec.value = " + json(durum).dump() +
-           "; sec.dispatchEvent(new Event('change')); })()",
+           json(ad).dump() + "); const sec = tr.querySelector('select'); sec.focus(); sec.value = " +
+           json(durum).dump() + "; sec.dispatchEvent(new Event('change')); })()",
        s);
   }
 

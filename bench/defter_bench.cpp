@@ -106,8 +106,8 @@ int main() {
     const std::string adres = "http://127.0.0.1:" + std::to_string(port) + "/";
     sayfa.git(adres, std::chrono::seconds(20));
     sayfa.degerlendir("window.dorvek.defter.hazir()");
-    sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) + ", TAKIPLI = " +
-                      std::to_string(TAKIPLI_SAYISI) + "; " + DOLDUR);
+    sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) +
+                      ", TAKIPLI = " + std::to_string(TAKIPLI_SAYISI) + "; " + DOLDUR);
 
     double acilis_toplam = 0;
     const int ACILIS_TEKRARI = 5;
@@ -121,17 +121,21 @@ int main() {
                 ACILIS_TEKRARI, acilis_toplam / ACILIS_TEKRARI);
 
     json b = json::parse(sayfa.degerlendir(
-        "(() => { const t0 = performance.now(); window.dorvek.defter.bugunuCiz(); void document.body.offsetHeight;"
+        "(() => { const t0 = performance.now(); window.dorvek.defter.bugunuCiz(); void "
+        "document.body.offsetHeight;"
         "  return [performance.now() - t0, document.querySelectorAll('#bugun-listesi li').length]; })()"));
-    std::printf("\"Bugün aranacaklar\" yeniden çizim: %.1f ms (%d aday)\n", b[0].get<double>(), b[1].get<int>());
+    std::printf("\"Bugün aranacaklar\" yeniden çizim: %.1f ms (%d aday)\n", b[0].get<double>(),
+                b[1].get<int>());
     json g = json::parse(sayfa.degerlendir(
-        "new Promise(tamam => { const s = document.getElementById('defter-takip'); const t0 = performance.now();"
+        "new Promise(tamam => { const s = document.getElementById('defter-takip'); const t0 = "
+        "performance.now();"
         "  s.value = 'geciken'; s.dispatchEvent(new Event('change')); void document.body.offsetHeight;"
         "  const t1 = performance.now(); requestAnimationFrame(() => setTimeout(() => { const r = [t1 - t0,"
         "    performance.now() - t0, document.querySelectorAll('#defter-satirlari tr').length];"
         "    s.value = ''; s.dispatchEvent(new Event('change')); tamam(r); }, 0)); })"));
-    std::printf("süzme \"Gecikenler\": düzene kadar %.1f ms, sonraki kareye kadar %.1f ms (%d satır ekranda)\n",
-                g[0].get<double>(), g[1].get<double>(), g[2].get<int>());
+    std::printf(
+        "süzme \"Gecikenler\": düzene kadar %.1f ms, sonraki kareye kadar %.1f ms (%d satır ekranda)\n",
+        g[0].get<double>(), g[1].get<double>(), g[2].get<int>());
 
     // A rep typing "kuaf", then clearing it, then one digit of a telephone.
     for (const char* metin : {"k", "ku", "kua", "kuaf", "", "0532 0012", "geri ara"}) {

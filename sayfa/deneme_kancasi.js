@@ -12,7 +12,7 @@ window.dorvek = {
     csv: defterCsv,
     json: defterJson,
     iceAktar: function (metin) { return iceAktar(metin).then(iceAktarmaRaporu); },
-    bugunuCiz: function () { bugunImzasi = null; bugunuGoster(); },
+    bugunuCiz: bugunuYenidenCiz,
     anahtar: anahtarBul,
     katla: katla
   }

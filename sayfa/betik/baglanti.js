@@ -27,6 +27,15 @@ defterDeposu.uyar = hataGoster;
 digerSekmeleriDinle(defteriGoster, function (e) { hataGoster('Defter okunamadı: ' + defterHatasi(e)); });
 defterSuzgecleriniKur();
 sonucDugmeleriniKur();
+defterListesi.satiriTazele = function (anahtar) {
+  var tr = satirlar.get(anahtar);
+  if (tr) satiriGuncelle(tr, anahtar);
+};
+defterListesi.kaydedilemedi = function (anahtar, degisiklik, hata) {
+  kaydedilemedi(anahtar, degisiklik, hata, satirlar.get(anahtar));
+};
+defterListesi.hataGoster = hataGoster;
+defterListesi.listeyiGoster = listeyiGoster;
 siralamayiKur();
 bugunuKur();
 yedekDugmeleriniKur(yedekAl);

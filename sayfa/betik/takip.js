@@ -172,8 +172,11 @@ var ARAMA_SURESI_DK = 30;
 // TEXT values: backslash, ';', ',' and line breaks escaped; other control
 // characters are not allowed in a calendar file and are dropped.
 function icsMetni(s) {
-  return String(s).replace(/\r\n|\r/g, '\n').replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, '')
-      .replace(/\\/g, '\\\\').replace(/;/g, '\\;').replace(/,/g, '\\,').replace(/\n/g, '\\n');
+  var temiz = String(s).replace(/\r\n|\r/g, '\n').split('').filter(function (c) {
+    var n = c.charCodeAt(0);
+    return n === 9 || n === 10 || (n >= 32 && n !== 127);
+  }).join('');
+  return temiz.replace(/\\/g, '\\\\').replace(/;/g, '\\;').replace(/,/g, '\\,').replace(/\n/g, '\\n');
 }
 
 function utf8Boyu(c) {
@@ -202,13 +205,12 @@ function icsZamani(t) {  // UTC
       ikiHane(t.getUTCMinutes()) + ikiHane(t.getUTCSeconds()) + 'Z';
 }
 
-// FNV-1a of the key's UTF-8 bytes: the same lead keeps the same event, so
-// a calendar that imports the file again updates it instead of doubling it.
+// FNV-1a of the key: the same lead keeps the same event, so a calendar
+// that imports the file again updates it instead of doubling it.
 function takipUidOzeti(metin) {
   var h = 0x811c9dc5;
-  var b = new TextEncoder().encode(metin);
-  for (var i = 0; i < b.length; i++) { h ^= b[i]; h = Math.imul(h, 0x01000193) >>> 0; }
-  return ('0000000' + h.toString(16)).slice(-8) + b.length.toString(16);
+  for (var i = 0; i < metin.length; i++) { h ^= metin.charCodeAt(i); h = Math.imul(h, 0x01000193) >>> 0; }
+  return ('0000000' + h.toString(16)).slice(-8) + metin.length.toString(16);
 }
 
 // One VEVENT per lead with a follow-up; `liste` holds { anahtar, k },

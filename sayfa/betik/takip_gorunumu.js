@@ -1,6 +1,15 @@
 // Follow-ups on screen: the editor on a lead's row and on a result in the book, "Bugün aranacaklar", the header count.
 
 var TAKIP_NOTU_BEKLEMESI_MS = 600;
+
+// What the follow-ups need of the book's list, which comes after this file
+// and uses it; the wiring fills these in.
+var defterListesi = {
+  satiriTazele: function () {},   // (anahtar): the lead's row, if it is on screen, drawn again
+  kaydedilemedi: function () {},  // (anahtar, degisiklik, hata): the change shown as not saved
+  hataGoster: function () {},     // (metin): the book's error line ('' clears it)
+  listeyiGoster: function () {}   // the list laid out again
+};
 var takipZamanlayicilari = new Map();  // key -> the pending save of a follow-up's text
 var sonrakiSorulanlar = [];            // keys whose follow-up was just done: the next one is offered
 var bugunImzasi = null;                // what "Bugün aranacaklar" shows now, to redraw only on a change
@@ -130,12 +139,12 @@ function takibiKaydet(anahtar, degisiklik) {
       Object.keys(degisiklik).forEach(function (al) { delete bekleyen[al]; });
       if (!Object.keys(bekleyen).length) defter.kaydedilmemis.delete(anahtar);
     }
-    if (!defter.kaydedilmemis.size) hataGoster('');
+    if (!defter.kaydedilmemis.size) defterListesi.hataGoster('');
     takipGorunumleriniGuncelle(anahtar);
     siralamayiTazele();
     return yeni;
   }, function (e) {
-    kaydedilemedi(anahtar, degisiklik, e, satirlar.get(anahtar));
+    defterListesi.kaydedilemedi(anahtar, degisiklik, e);
     takipGorunumleriniGuncelle(anahtar);
     throw e;
   });
@@ -143,8 +152,7 @@ function takibiKaydet(anahtar, degisiklik) {
 
 function takipGorunumleriniGuncelle(anahtar) {
   var k = ekranDegeri(anahtar);
-  var tr = satirlar.get(anahtar);
-  if (tr && k) satiriGuncelle(tr, anahtar);
+  if (k) defterListesi.satiriTazele(anahtar);
   Array.prototype.forEach.call(document.querySelectorAll('#sonuc-tablosu details.takip'), function (kutu) {
     if (kutu.dataset.anahtar === anahtar && k) takipDuzenleyicisiniGuncelle(kutu, k);
   });
@@ -184,7 +192,7 @@ function siralamayiTazele() {
   var govde = bul('defter-satirlari');
   if (govde.contains(document.activeElement)) { siralamaBekliyor = true; return; }
   siralamaBekliyor = false;
-  listeyiGoster();
+  defterListesi.listeyiGoster();
 }
 
 function siralamayiKur() {
@@ -228,9 +236,16 @@ function bugunuGoster() {
   daha.hidden = gosterilecek.length >= liste.length;
   daha.textContent = 'Daha fazla göster (' + (liste.length - gosterilecek.length) + ' kaldı)';
   if (odakAnahtari) {
-    var ayni = kap.querySelector('li[data-anahtar="' + CSS.escape(odakAnahtari) + '"] button');
-    if (ayni) ayni.focus();
+    var ayni = bugunSatiriBul(odakAnahtari, '');
+    if (ayni) ayni.querySelector('button').focus();
   }
+}
+
+// The list's item for a lead, of that class ('' any).
+function bugunSatiriBul(anahtar, sinif) {
+  return Array.prototype.find.call(bul('bugun-listesi').children, function (li) {
+    return li.dataset.anahtar === anahtar && (!sinif || li.classList.contains(sinif));
+  }) || null;
 }
 
 function bugunSatiri(g) {
@@ -260,8 +275,8 @@ function takibiTamamla(anahtar) {
   takibiKaydet(anahtar, { takip_tarihi: '', takip_saati: '', takip_notu: '' }).then(function () {
     if (sonrakiSorulanlar.indexOf(anahtar) < 0) sonrakiSorulanlar.push(anahtar);
     bugunuGoster();
-    var soru = bul('bugun-listesi').querySelector('li.sonraki[data-anahtar="' + CSS.escape(anahtar) + '"] button');
-    if (soru) soru.focus();
+    var soru = bugunSatiriBul(anahtar, 'sonraki');
+    if (soru) soru.querySelector('button').focus();
   }, function () { /* shown as not saved */ });
 }
 
@@ -292,6 +307,12 @@ function sonrakiTakipSorusu(anahtar) {
   });
   li.appendChild(secenekler);
   return li;
+}
+
+// Drawn again even when nothing changed: for the page's benchmark.
+function bugunuYenidenCiz() {
+  bugunImzasi = null;
+  bugunuGoster();
 }
 
 // The day turns while the page is open: the list follows the clock.

@@ -2,6 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { Buffer } = require('node:buffer');
 const t = require('./yukle.js').yukle(['takip.js']);
 
 function aday(tarih, saat, ek) {
