@@ -100,8 +100,8 @@ function dosyadanAday(d) {
   a.not = durum.not;
   a.eklenme = gecerliZaman(a.eklenme);
   a.degisim = gecerliZaman(a.degisim);
-  // A follow-up without a real day is none.
-  if (!gecerliGun(a.takip_tarihi)) { a.takip_tarihi = ''; a.takip_saati = ''; a.takip_notu = ''; }
+  // A day or a time that is not a real one is none; the text stays.
+  if (!gecerliGun(a.takip_tarihi)) a.takip_tarihi = '';
   if (!gecerliSaat(a.takip_saati)) a.takip_saati = '';
   a.takip_degisim = gecerliZaman(a.takip_degisim);
   return a;

@@ -108,20 +108,21 @@ function takipDuzenleyicisiniGuncelle(kutu, k) {
     return;
   }
   kutu.querySelector('.takip-tarihi').value = takipVar(k) ? k.takip_tarihi : '';
-  kutu.querySelector('.takip-saati').value = takipVar(k) ? k.takip_saati : '';
-  kutu.querySelector('.takip-notu').value = takipVar(k) ? k.takip_notu : '';
+  kutu.querySelector('.takip-saati').value = k.takip_saati;
+  kutu.querySelector('.takip-notu').value = k.takip_notu;
 }
 
 function takipAlanlariniKaydet(anahtar, kutu) {
   var z = takipZamanlayicilari.get(anahtar);
   if (z) { window.clearTimeout(z); takipZamanlayicilari.delete(anahtar); }
+  // What the rep typed is kept even before a day is chosen; without a day
+  // it is no follow-up yet.
   var tarih = kutu.querySelector('.takip-tarihi').value;
-  var gecerli = gecerliGun(tarih);
+  var saat = kutu.querySelector('.takip-saati').value;
   takibiKaydet(anahtar, {
-    takip_tarihi: gecerli ? tarih : '',
-    takip_saati: gecerli && gecerliSaat(kutu.querySelector('.takip-saati').value) ?
-        kutu.querySelector('.takip-saati').value : '',
-    takip_notu: gecerli ? kutu.querySelector('.takip-notu').value.trim() : ''
+    takip_tarihi: gecerliGun(tarih) ? tarih : '',
+    takip_saati: gecerliSaat(saat) ? saat : '',
+    takip_notu: kutu.querySelector('.takip-notu').value.trim()
   });
 }
 

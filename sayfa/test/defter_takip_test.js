@@ -21,11 +21,11 @@ test('onceki bicimdeki kayit takipsiz okunur', () => {
   assert.equal(m.kaydiCoz(aday({ takip_tarihi: 5 })), null);  // damaged: kept apart, not guessed at
 });
 
-test('dosyadaki takip yalnizca gecerliyse alinir', () => {
+test('dosyadaki takip gunu ve saati yalnizca gecerliyse alinir', () => {
   const durumlar = [
     [{ takip_tarihi: '2026-12-20', takip_saati: '10:00', takip_notu: 'ara' }, ['2026-12-20', '10:00', 'ara']],
     [{ takip_tarihi: '2026-12-20', takip_saati: '25:00', takip_notu: 'ara' }, ['2026-12-20', '', 'ara']],
-    [{ takip_tarihi: '20.12.2026', takip_saati: '10:00', takip_notu: 'ara' }, ['', '', '']],
+    [{ takip_tarihi: '20.12.2026', takip_saati: '10:00', takip_notu: 'ara' }, ['', '10:00', 'ara']],
     [{ takip_tarihi: 20261220 }, ['', '', '']],
   ];
   for (const [dosya, beklenen] of durumlar) {
