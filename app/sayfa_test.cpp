@@ -356,6 +356,8 @@ TEST_F(sayfa_arama, telefon_ekranina_sigar) {
 TEST_F(sayfa_arama, klavye_formu_sirayla_ve_gorunur_odakla_dolasir) {
   ac();
   ara("kuaför", "Kadıköy");
+  // "Tümünü deftere ekle" shows once the book has opened.
+  ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)"), true);
   auto tab = [&] {
     for (const char* tur : {"rawKeyDown", "keyUp"}) {
       sayfa_->komut(
