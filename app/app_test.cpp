@@ -54,11 +54,12 @@ class app_sunucu : public ::testing::Test {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"},
                                                   {"Islak Mendil", "Logolu & Alkollü"}};
     };
-    a.google_maps_bot = [this](const std::string& sektor, const std::string& lokasyon) {
-      kaydet({"google_maps_bot", sektor, lokasyon});
+    a.isletme_ara = [this](const std::string& sektor, const std::string& lokasyon) {
+      kaydet({"isletme_ara", sektor, lokasyon});
       if (bot_hatasi_ == 1) throw std::runtime_error("sürücü başlatılamadı");
       if (bot_hatasi_ == 2) throw 42;
-      return firmalar_;
+      if (basarisiz_arama_) return *basarisiz_arama_;
+      return scraper::biten_arama(firmalar_);
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };
     app::rotalari_kur(sunucu_, a);
@@ -102,6 +103,7 @@ class app_sunucu : public ::testing::Test {
   std::vector<cagri> cagrilar_;
   std::vector<scraper::firma_kaydi> firmalar_;
   int bot_hatasi_ = 0;
+  std::optional<scraper::arama_sonucu> basarisiz_arama_;
   bool oneri_hatasi_ = false;
   std::atomic<int> kapatma_sayisi_{0};
 };
@@ -140,7 +142,7 @@ TEST_F(app_sunucu, arama_once_oneriye_sonra_bulucuya_degerleri_degistirmeden_sor
     ASSERT_EQ(c.size(), 2u) << d.govde;
     EXPECT_EQ(c[0].islev, "urun_oner");
     EXPECT_EQ(c[0].sektor, d.sektor);
-    EXPECT_EQ(c[1].islev, "google_maps_bot");
+    EXPECT_EQ(c[1].islev, "isletme_ara");
     EXPECT_EQ(c[1].sektor, d.sektor);
     EXPECT_EQ(c[1].lokasyon, d.lokasyon);
     EXPECT_THAT(y->body, HasSubstr("Kabartma Laklı"));

@@ -44,10 +44,10 @@ class sayfa_arama : public ::testing::Test {
                                                   {"Islak Mendil", "Logolu & Alkollü"},
                                                   {"Kağıt Bardak", "Çift Katlı"}};
     };
-    a.google_maps_bot = [this](const std::string& sektor, const std::string& lokasyon) {
+    a.isletme_ara = [this](const std::string& sektor, const std::string& lokasyon) {
       std::lock_guard<std::mutex> kilit(kilit_);
       aramalar_.emplace_back(sektor, lokasyon);
-      return firmalar_;
+      return scraper::biten_arama(firmalar_);
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };
     app::rotalari_kur(sunucu_, a);
