@@ -198,6 +198,11 @@ TEST_F(app_sunucu, bulucu_hatasi_tek_satir_yazar_ve_onerileri_korur) {
 TEST_F(app_sunucu, aramanin_sonucu_sayfada_durum_ve_turkce_mesaj_olur) {
   using scraper::arama_durumu;
   const std::string bos_metni = "Bu aramada işletme bulunamadı.";
+  // The page's escaping of an apostrophe.
+  auto kesme = [](std::string m) {
+    for (size_t i; (i = m.find('\'')) != std::string::npos;) m.replace(i, 1, "&apos;");
+    return m;
+  };
   struct durum {
     const char* ad;
     std::optional<arama_durumu> hata;  // nullopt: the records below
@@ -219,13 +224,14 @@ TEST_F(app_sunucu, aramanin_sonucu_sayfada_durum_ve_turkce_mesaj_olur) {
        {},
        "Tarayıcı dosyaları paket içinde bulunamadı!",
        "hata",
-       {std::string(">Arama yapılamadı: Chromium bulunamadı. ") + platform::tarayici_kurulum_ogudu() + "<"}},
+       {kesme(std::string(">Arama yapılamadı: Chromium bulunamadı. ") + platform::tarayici_kurulum_ogudu() +
+              "<")}},
       {"ulaşılamadı",
        arama_durumu::ulasilamadi,
        {},
        "Sayfa açılamadı: x (net::ERR_INTERNET_DISCONNECTED)",
        "hata",
-       {">Arama yapılamadı: Google Maps'e ulaşılamadı.", "İnternet bağlantınızı denetleyin"}},
+       {">Arama yapılamadı: Google Maps&apos;e ulaşılamadı.", "İnternet bağlantınızı denetleyin"}},
       {"engellendi",
        arama_durumu::engellendi,
        {},
@@ -237,7 +243,7 @@ TEST_F(app_sunucu, aramanin_sonucu_sayfada_durum_ve_turkce_mesaj_olur) {
        {},
        "Google onay sayfası yanıtlandı ama geçilemedi",
        "hata",
-       {">Arama yapılamadı: Google'ın çerez onayı sayfası geçilemedi."}},
+       {">Arama yapılamadı: Google&apos;ın çerez onayı sayfası geçilemedi."}},
       {"başka",
        arama_durumu::diger,
        {},
@@ -260,7 +266,7 @@ TEST_F(app_sunucu, aramanin_sonucu_sayfada_durum_ve_turkce_mesaj_olur) {
       EXPECT_THAT(y->body, Not(HasSubstr(bos_metni)));
     }
     if (std::string(d.arama) != "hata") {
-      EXPECT_THAT(y->body, Not(HasSubstr("Arama yapılamadı")));
+      EXPECT_THAT(y->body, Not(HasSubstr("id=\"arama-hatasi\"")));
     }
   }
   basarisiz_arama_.reset();
