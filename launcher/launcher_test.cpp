@@ -226,7 +226,8 @@ bool sunucu_hazir_mi(std::chrono::seconds sure = 15s) {
 TEST(launcher_program, baslar_sunar_arar_ve_sayfadan_kapanir) {
   sahte_acici acici;
   program p({acici.path_ayari()});
-  EXPECT_EQ(p.ciktiyi_bekle("\n" + std::string(40, '-') + "\n"), acilis_satirlari());
+  // The start-up lines, then the page's address once the server listens.
+  EXPECT_EQ(p.ciktiyi_bekle(SAYFA_SATIRI), acilis_satirlari() + SAYFA_SATIRI);
   ASSERT_TRUE(sunucu_hazir_mi());
 
   httplib::Client c("127.0.0.1", 5000);
@@ -264,8 +265,6 @@ TEST(launcher_program, baslar_sunar_arar_ve_sayfadan_kapanir) {
   // After the start-up lines and the page's address the console holds only
   // the search's own lines: the update checker, which cannot reach its
   // server here, says nothing.
-  EXPECT_EQ(p.cikti().substr(0, acilis_satirlari().size() + SAYFA_SATIRI.size()),
-            acilis_satirlari() + SAYFA_SATIRI);
   std::istringstream satirlar(p.cikti().substr(acilis_satirlari().size() + SAYFA_SATIRI.size()));
   for (std::string satir; std::getline(satirlar, satir);) {
     EXPECT_TRUE(satir.starts_with("DEBUG: ") || satir.starts_with("Bot: ") ||
