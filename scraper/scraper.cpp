@@ -110,8 +110,9 @@ void bildir(const tarama_ayarlari& ayarlar, tarama_asamasi asama) {
 }
 
 // Answers the consent page once and waits, until `son` at the latest, for
-// the page that the answer leads to (the one the search asked for) to load.
-void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_clock::time_point son) {
+// the page that the answer leads to (the one the search asked for) to load;
+// gives that page's address.
+std::string onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_clock::time_point son) {
   std::vector<tarayici::oge> dugmeler = sayfa.hepsini_bul(ONAY_RET_SECICISI);
   if (dugmeler.empty()) dugmeler = sayfa.hepsini_bul(ONAY_ILK_SECICISI);
   if (dugmeler.empty()) {
@@ -133,20 +134,22 @@ void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_cloc
   if (ic::onay_sayfasi_mi(adres, on_ek))
     throw arama_hatasi(arama_durumu::onay_gecilemedi,
                        "Google onay sayfası yanıtlandı ama geçilemedi: " + adres);
+  return adres;
 }
 
 // Loads the result page; a consent page in between is answered within what
-// is left of the same time-out.
-void sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres, const tarama_ayarlari& ayarlar) {
+// is left of the same time-out. Gives the address the page then shows.
+std::string sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres,
+                               const tarama_ayarlari& ayarlar) {
   const steady_clock::time_point son = steady_clock::now() + ayarlar.gezinme_zaman_asimi;
   try {
     sayfa.git(adres, ayarlar.gezinme_zaman_asimi);
   } catch (const platform::hata& h) {
     throw arama_hatasi(arama_durumu::ulasilamadi, h.what());
   }
-  if (ic::onay_sayfasi_mi(sayfa.adres(), ayarlar.onay_sunucusu_on_eki)) {
-    onayi_yanitla(sayfa, ayarlar.onay_sunucusu_on_eki, son);
-  }
+  const std::string yuklenen = sayfa.adres();
+  if (!ic::onay_sayfasi_mi(yuklenen, ayarlar.onay_sunucusu_on_eki)) return yuklenen;
+  return onayi_yanitla(sayfa, ayarlar.onay_sunucusu_on_eki, son);
 }
 
 // One listing element per distinct "href", first occurrence first.
@@ -171,8 +174,7 @@ std::string telefon(const tarayici::bakis& b) {
 
 // Google's unusual-traffic page ends the search: answering its robot check
 // is the rep's business, never the program's.
-void engel_denetle(tarayici::sayfa& sayfa, const tarama_ayarlari& ayarlar) {
-  const std::string adres = sayfa.adres();
+void engel_denetle(const std::string& adres, const tarama_ayarlari& ayarlar) {
   if (ic::engel_sayfasi_mi(adres, ayarlar.site_adresi)) {
     throw arama_hatasi(
         arama_durumu::engellendi,
@@ -225,22 +227,24 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   bildir(ayarlar, tarama_asamasi::tarayici_acildi);
 
   platform::satir_yaz("Bot: " + platform::konsol_guvenli(sorgu) + " için tarama başlatıldı...");
-  sonuc_sayfasini_ac(sayfa, arama_linki, ayarlar);
-  engel_denetle(sayfa, ayarlar);
+  engel_denetle(sonuc_sayfasini_ac(sayfa, arama_linki, ayarlar), ayarlar);
   bildir(ayarlar, tarama_asamasi::sayfa_yuklendi);
   // Maps fills its result list by script after the load event; only a
   // fixed pause lets it appear.
   std::this_thread::sleep_for(ayarlar.ilk_bekleme);
-  // The block page can also come by script once the page has loaded.
-  engel_denetle(sayfa, ayarlar);
 
   std::vector<tarayici::oge> bulunan = sayfa.hepsini_bul(ILAN_SECICISI);
+  // Where the page was when its links were taken: the block page can also
+  // come by script after the load, and a search for one business moves to
+  // that business's own page.
+  const std::string adres = sayfa.adres();
+  engel_denetle(adres, ayarlar);
   platform::satir_yaz("DEBUG: " + std::to_string(bulunan.size()) + " işletme tespit edildi.");
   std::vector<tarayici::oge> ilanlar = tekillestir(sayfa, bulunan);
   if (ilanlar.size() > EN_COK_ILAN) ilanlar.resize(EN_COK_ILAN);
 
   std::vector<firma_kaydi> sonuclar;
-  if (bulunan.empty() && ic::tek_yer_adresi_mi(sayfa.adres())) tek_yeri_oku(sayfa, sonuclar);
+  if (bulunan.empty() && ic::tek_yer_adresi_mi(adres)) tek_yeri_oku(sayfa, sonuclar);
   for (const tarayici::oge& ilan : ilanlar) {
     try {
       ilani_oku(sayfa, ilan, ayarlar, sonuclar);
