@@ -130,7 +130,7 @@ std::string onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, stea
   }
   // The answer was taken but led to another consent page: the results
   // would never come.
-  const std::string adres = sayfa.adres();
+  std::string adres = sayfa.adres();
   if (ic::onay_sayfasi_mi(adres, on_ek))
     throw arama_hatasi(arama_durumu::onay_gecilemedi,
                        "Google onay sayfası yanıtlandı ama geçilemedi: " + adres);
@@ -147,7 +147,7 @@ std::string sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres,
   } catch (const platform::hata& h) {
     throw arama_hatasi(arama_durumu::ulasilamadi, h.what());
   }
-  const std::string yuklenen = sayfa.adres();
+  std::string yuklenen = sayfa.adres();
   if (!ic::onay_sayfasi_mi(yuklenen, ayarlar.onay_sunucusu_on_eki)) return yuklenen;
   return onayi_yanitla(sayfa, ayarlar.onay_sunucusu_on_eki, son);
 }
