@@ -13,6 +13,7 @@
 
 #include "adres/adres.hpp"
 #include "app/app_ic.hpp"
+#include "app/sayfa_verisi.hpp"
 #include "app/surum_kontrolu.hpp"
 #include "platform/hata.hpp"
 #include "platform/konsol.hpp"
@@ -145,12 +146,7 @@ std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
   data firmalar{data::type::list};
   for (const auto& f : veriler) {
     data kayit;
-    kayit.set("firma_adi", f.firma_adi);
-    kayit.set("puan", f.puan);
-    kayit.set("telefon", f.telefon);
-    kayit.set("mail", f.mail);
-    kayit.set("durum", f.durum);
-    kayit.set("link", f.link);
+    for (const auto& s : scraper::FIRMA_SUTUNLARI) kayit.set(s.alan, f.*s.deger);
     kayit.set("link_acilabilir", adres::sayfa_linki_olabilir_mi(f.link));
     firmalar.push_back(kayit);
   }
@@ -165,6 +161,13 @@ std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
   degerler.set("veriler", firmalar);
   degerler.set("onerilen_urunler", oneriler);
   degerler.set("version", std::string(MEVCUT_SURUM));
+  // The same for every answer: the table's headers by field, and what the
+  // script takes from the program.
+  static const std::string veri = ic::sayfa_verisi();
+  data basliklar;
+  for (const auto& s : scraper::FIRMA_SUTUNLARI) basliklar.set(s.alan, std::string(s.tablo_basligi));
+  degerler.set("basliklar", basliklar);
+  degerler.set("sayfa_verisi", veri);
   // The page is told what happened and never guesses it from the lists.
   const std::string durum = arama ? ic::arama_durumu_adi(arama->durum) : "yok";
   degerler.set("arama", durum);

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <thread>
 
+#include "adres/adres.hpp"
 #include "platform/konsol.hpp"
 #include "platform/surec.hpp"
 #include "platform/tarayici_konumu.hpp"
@@ -606,12 +608,111 @@ TEST(app_sablon, yalnizca_kacislanmis_degerleri_kullanir_ve_sayfa_sozlesmesine_u
   EXPECT_THAT(s, HasSubstr("name=\"sektor\""));
   EXPECT_THAT(s, HasSubstr("name=\"il_ilce\""));
   EXPECT_THAT(s, HasSubstr("action=\"/programi_kapat\""));
-  // Self-contained: the page must work with no network at all.
-  EXPECT_THAT(s, Not(HasSubstr("http://")));
-  EXPECT_THAT(s, Not(HasSubstr("https://")));
-  EXPECT_THAT(s, Not(HasSubstr("src=")));
   // The test hook is the test build's alone.
   EXPECT_THAT(s, Not(HasSubstr("window.dorvek")));
+}
+
+// What in a page would load something, or send something, to another
+// origin: in the markup an address attribute that is not a path or a
+// fragment of the page's own origin (a link's href may also be a value of
+// the template: the business's map page, opened by the rep's click); in the
+// style sheet an import or a url() of another origin; in the script an
+// import, a fetch of anything but a path of its own, and the other ways of
+// reaching a server. Addresses that are only shown or clicked (WhatsApp's
+// page) are none of these.
+std::vector<std::string> yabanci_kaynaklar(const std::string& sayfa) {
+  std::vector<std::string> bulunan;
+  auto hepsi = [&](const std::string& metin, const std::regex& kalip, auto&& karar) {
+    for (std::sregex_iterator i(metin.begin(), metin.end(), kalip), son; i != son; ++i) {
+      if (!karar(*i)) bulunan.push_back(i->str());
+    }
+  };
+  // The contents of every <etiket> element, and the page with them taken
+  // out (the tags themselves stay, for their attributes). By hand: the
+  // standard library's regex recurses once per character of a match.
+  auto icerik = [](const std::string& metin, const std::string& etiket) {
+    std::string ic, dis;
+    std::size_t i = 0;
+    for (;;) {
+      const auto ac = metin.find("<" + etiket, i);
+      const auto ac_son = ac == std::string::npos ? ac : metin.find('>', ac);
+      const auto kapa = ac_son == std::string::npos ? ac_son : metin.find("</" + etiket + ">", ac_son);
+      if (kapa == std::string::npos) break;
+      dis += metin.substr(i, ac_son + 1 - i);
+      ic += metin.substr(ac_son + 1, kapa - ac_son - 1) + "\n";
+      i = kapa;
+    }
+    return std::pair{ic, dis + metin.substr(i)};
+  };
+  const auto [betik, betiksiz] = icerik(sayfa, "script");
+  const auto [stil, isaretleme] = icerik(betiksiz, "style");
+  const auto kendi_yolu = [](const std::string& d) {
+    return (d.starts_with("/") && !d.starts_with("//")) || d.starts_with("#");
+  };
+
+  const std::regex etiket_kalibi("<([a-zA-Z]+)\\b([^>]*)>");
+  const std::regex adres_kalibi(
+      "\\b(src|srcset|href|action|formaction|poster|data|background|manifest)\\s*=\\s*(\"([^\"]*)\"|'([^']*)'"
+      "|([^\\s>]+))",
+      std::regex::icase);
+  for (std::sregex_iterator e(isaretleme.begin(), isaretleme.end(), etiket_kalibi), son; e != son; ++e) {
+    const std::string ad = adres::ascii_kucuk_harfle((*e)[1].str());
+    const std::string nitelikler = (*e)[2].str();
+    hepsi(nitelikler, adres_kalibi, [&](const std::smatch& m) {
+      const std::string deger = m[3].matched ? m[3].str() : m[4].matched ? m[4].str() : m[5].str();
+      const bool sablon_degeri = deger.starts_with("{{") && deger.ends_with("}}");
+      return kendi_yolu(deger) ||
+             (ad == "a" && adres::ascii_kucuk_harfle(m[1].str()) == "href" && sablon_degeri);
+    });
+  }
+  hepsi(stil, std::regex("@import|url\\(\\s*['\"]?([^'\")]*)", std::regex::icase),
+        [&](const std::smatch& m) { return m.str() != "@import" && kendi_yolu(m[1].str()); });
+  hepsi(betik, std::regex("\\bfetch\\s*\\(\\s*(['\"]?)([^'\",)]*)"),
+        [&](const std::smatch& m) { return !m[1].str().empty() && kendi_yolu(m[2].str()); });
+  hepsi(
+      betik,
+      std::regex(
+          "\\bimport\\s*[(\"'{*]|^\\s*import\\s|\\b(XMLHttpRequest|WebSocket|EventSource|Worker|SharedWorker|"
+          "importScripts|sendBeacon)\\b|\\.src\\s*=",
+          std::regex::multiline),
+      [](const std::smatch&) { return false; });
+  return bulunan;
+}
+
+TEST(app_sablon, sayfa_baska_bir_kokenden_hicbir_sey_yuklemez_ve_oraya_bir_sey_gondermez) {
+  std::ifstream dosya(fs::path(DORVEK_SABLONLAR) / "index.html");
+  const std::string s((std::istreambuf_iterator<char>(dosya)), std::istreambuf_iterator<char>());
+  ASSERT_THAT(s, HasSubstr("fetch('/programi_kapat'"));
+  EXPECT_EQ(yabanci_kaynaklar(s), std::vector<std::string>{});
+
+  // The check itself: each of these, put into the page, is found.
+  const std::string govde = "<body>", betik_sonu = "})();\n</script>", stil_sonu = "</style>";
+  struct ornek {
+    const std::string* yer;
+    std::string eklenen;
+  };
+  for (const ornek& o : std::vector<ornek>{
+           {&govde, "<img src=\"https://x.test/a.png\">"},
+           {&govde, "<link rel=\"stylesheet\" href=\"//x.test/a.css\">"},
+           {&govde, "<script src='http://x.test/a.js'></script>"},
+           {&govde, "<form action=https://x.test/></form>"},
+           {&govde, "<img srcset=\"{{link}}\">"},
+           {&govde, "<iframe src=\"{{link}}\"></iframe>"},
+           {&stil_sonu, "@import 'x.css';"},
+           {&stil_sonu, "body { background: url(\"https://x.test/a.png\"); }"},
+           {&betik_sonu, "fetch('https://x.test/veri');"},
+           {&betik_sonu, "fetch(adres);"},
+           {&betik_sonu, "import('https://x.test/m.js');"},
+           {&betik_sonu, "new WebSocket('wss://x.test/');"},
+           {&betik_sonu, "navigator.sendBeacon('/x', 1);"},
+           {&betik_sonu, "resim.src = 'https://x.test/a.png';"},
+       }) {
+    std::string bozuk = s;
+    const auto yer = bozuk.find(*o.yer);
+    ASSERT_NE(yer, std::string::npos) << *o.yer;
+    bozuk.insert(o.yer == &govde ? yer + govde.size() : yer, o.eklenen + "\n");
+    EXPECT_EQ(yabanci_kaynaklar(bozuk).size(), 1u) << o.eklenen;
+  }
 }
 
 }  // namespace

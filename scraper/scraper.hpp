@@ -2,6 +2,7 @@
 // The business finder: a Google Maps search in a headless Chromium that
 // reads up to 15 businesses (name, telephone, map link).
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -21,6 +22,25 @@ struct firma_kaydi {
   std::string durum;
   std::string link;
 };
+
+// The columns of a record wherever it is shown or saved, in the order of
+// its fields: the field's name (the page's template and the lead book use
+// it), the header of the page's table, and the header of the exported and
+// imported files.
+struct firma_sutunu {
+  const char* alan;
+  const char* tablo_basligi;
+  const char* dosya_basligi;
+  std::string firma_kaydi::*deger;
+};
+inline constexpr std::array<firma_sutunu, 6> FIRMA_SUTUNLARI{{
+    {"firma_adi", "Firma Adı", "Firma Adı", &firma_kaydi::firma_adi},
+    {"puan", "Puan", "Puan", &firma_kaydi::puan},
+    {"telefon", "Telefon", "Telefon", &firma_kaydi::telefon},
+    {"mail", "E-posta", "E-posta", &firma_kaydi::mail},
+    {"durum", "Durum", "Durum", &firma_kaydi::durum},
+    {"link", "Harita", "Harita Bağlantısı", &firma_kaydi::link},
+}};
 
 // How a search ended. A caller that must tell the rep what happened looks
 // at this, never at whether the list is empty.

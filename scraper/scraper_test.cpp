@@ -44,6 +44,22 @@ std::vector<std::vector<std::string>> alanlar(const std::vector<firma_kaydi>& ka
   return sonuc;
 }
 
+// The column table reads every field once, in the order of the record, and
+// names each by its own name: the page and the lead book find the fields by
+// these names.
+TEST(scraper_sutunlar, her_alani_bir_kez_kaydin_sirasiyla_kendi_adiyla_okur) {
+  const firma_kaydi k{"ad", "puan", "tel", "posta", "durum", "bag"};
+  std::vector<std::string> degerler, adlar;
+  for (const firma_sutunu& s : FIRMA_SUTUNLARI) {
+    degerler.push_back(k.*s.deger);
+    adlar.push_back(s.alan);
+    EXPECT_NE(std::string(s.tablo_basligi), "");
+    EXPECT_NE(std::string(s.dosya_basligi), "");
+  }
+  EXPECT_EQ(degerler, alanlar(k));
+  EXPECT_EQ(adlar, (std::vector<std::string>{"firma_adi", "puan", "telefon", "mail", "durum", "link"}));
+}
+
 // ---------------------------------------------------------------------------
 // The search address and the cleaning of what the page shows.
 

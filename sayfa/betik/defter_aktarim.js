@@ -55,7 +55,7 @@ function jsonAdaylari(metin) {
 
 // A file's leads, JSON or CSV by its first character; throws when it is neither.
 function dosyaAdaylari(metin) {
-  return /^\s*[\[{]/.test(metin.replace(/^\uFEFF/, '')) ? jsonAdaylari(metin) : csvAdaylari(metin);
+  return /^\s*[[{]/.test(metin.replace(/^\uFEFF/, '')) ? jsonAdaylari(metin) : csvAdaylari(metin);
 }
 
 function iceAktarmaRaporu(s) {

@@ -18,7 +18,7 @@ function telefonNumarasi(metin) {
 // digits) as WhatsApp wants it: 905XXXXXXXXX; '' for anything else.
 function whatsappNumarasi(metin) {
   var m = String(metin).trim();
-  if (/[^\d\s+().\-\/]/.test(m)) return '';
+  if (/[^\d\s+().\-/]/.test(m)) return '';
   var r = m.replace(/\D/g, '');
   var arti = m.charAt(0) === '+';
   if (arti) { if (r.slice(0, 2) !== '90') return ''; r = r.slice(2); }
@@ -29,7 +29,7 @@ function whatsappNumarasi(metin) {
 }
 
 // wa.me is a page the rep opens by a click, never a resource of ours.
-var WHATSAPP_ADRESI = ['https:', '', 'wa.me', ''].join('/');
+var WHATSAPP_ADRESI = 'https://wa.me/';
 
 function webAdresiMi(adres) { return /^https?:\/\//i.test(adres); }
 
@@ -127,7 +127,8 @@ function csvCoz(metin) {
 // Characters that Windows does not allow in a file name become '_'.
 function dosyaAdi(parcalar, uzanti) {
   var ad = parcalar.filter(function (p) { return p; }).join('_')
-      .replace(/[\\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/\s+/g, ' ').trim()
+      // eslint-disable-next-line no-control-regex -- control characters are what it removes
+      .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/\s+/g, ' ').trim()
       .replace(/[. ]+$/, '');
   return (ad || 'dorvek').slice(0, 150) + '.' + uzanti;
 }

@@ -5,12 +5,12 @@ var bilinenArama = null;  // the search these results answer, when this tab know
 
 // The records as the page shows them; read from the rendered rows, the
 // one place where the server put them, escaped.
+// A field firma_adi is the row's data-firma-adi.
 function kayitlariOku() {
   return sonucSatirlari.map(function (tr) {
-    return {
-      firma_adi: tr.dataset.firmaAdi, puan: tr.dataset.puan, telefon: tr.dataset.telefon,
-      mail: tr.dataset.mail, durum: tr.dataset.durum, link: tr.dataset.link
-    };
+    var k = {};
+    ALANLAR.forEach(function (a) { k[a] = tr.dataset[a.replace(/_(.)/g, function (x, h) { return h.toUpperCase(); })]; });
+    return k;
   });
 }
 
