@@ -5,7 +5,7 @@ var DEFTER_SUTUNLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'd
 
 function defterCsv() {
   return csvOlustur([DEFTER_BASLIKLARI].concat(siraliAdaylar().map(function (g) {
-    return DEFTER_SUTUNLARI.map(function (al) { return g.k[al]; });
+    return DEFTER_SUTUNLARI.map(function (al) { return disaAktarilan(al, g.k[al]); });
   })));
 }
 
