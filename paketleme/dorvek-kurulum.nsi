@@ -221,6 +221,8 @@ Function un.onInit
     ${Else}
       Exec '"$0\kaldir.exe" _?=$INSTDIR'
     ${EndIf}
+    ; Leaving here is no failure: the copy does the work.
+    SetErrorLevel 0
     Quit
   ${EndIf}
 FunctionEnd
