@@ -718,12 +718,17 @@ TEST_F(tarayici_surec, artiklar_yalniz_chromiumu_gitmis_kendi_klasorlerimizse_te
                                   kilitli / "SingletonLock");
   const std::filesystem::path bitmis = klasor_yap("dorvek-tarayici-bitmis");
   std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(pid), bitmis / "SingletonLock");
+  // Windows Chromium's lockfile, left behind and held by nobody (nothing
+  // holds a file against removal here): gone at once, however fresh.
+  const std::filesystem::path birakilmis = klasor_yap("dorvek-tarayici-birakilmis");
+  std::ofstream(birakilmis / "lockfile").put('x');
 
   tarayici::artiklari_temizle();
 
   EXPECT_FALSE(std::filesystem::exists(olu_profil));
   EXPECT_FALSE(std::filesystem::exists(eski));
   EXPECT_FALSE(std::filesystem::exists(bitmis));
+  EXPECT_FALSE(std::filesystem::exists(birakilmis));
   for (const auto& kalan : {canli_profil, baskasi, yeni, kilitli})
     EXPECT_TRUE(std::filesystem::exists(kalan)) << kalan;
   // The running browser has lost nothing.
