@@ -188,13 +188,24 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   std::vector<firma_kaydi> sonuclar;
   for (const tarayici::oge& ilan : ilanlar) {
     try {
+      // A page that keeps its scripts busy or its dialogs coming would
+      // otherwise hold each step for the driver's whole command time.
+      tarayici::sure_siniri sinir(sayfa, steady_clock::now() + ayarlar.tiklama_beklemesi + ayarlar.ilan_payi);
       ilani_oku(sayfa, ilan, ayarlar, sonuclar);
     } catch (const std::exception&) {
       // A listing that cannot be read or opened is left out without a word.
     }
     bildir(ayarlar, tarama_asamasi::ilan_bitti);
+    // A page that no longer answers would fail every listing after it.
+    if (!sayfa.yanit_veriyor_mu()) break;
   }
-  surucu.kapat();
+  // The records made are the rep's, whatever the end of the browser does:
+  // a failed close is told, and the records still go back.
+  try {
+    surucu.kapat();
+  } catch (const std::exception& e) {
+    platform::satir_yaz("KRİTİK HATA: " + platform::konsol_guvenli(e.what()));
+  }
   return sonuclar;
 }
 

@@ -401,6 +401,17 @@ std::string sayfa::ekran_goruntusu(int genislik) {
   return base64_coz(metin_alani(resim, "data"));
 }
 
+bool sayfa::yanit_veriyor_mu() const {
+  const auto& g = *sahip_->ic_;
+  if (!g.surec || !g.bag) return false;
+  try {
+    g.bag->kullanilabilir_olmali(oturum_);
+    return true;
+  } catch (const hata&) {
+    return false;
+  }
+}
+
 std::string sayfa::komut(const std::string& yontem, const std::string& parametreler) {
   auto& bag = sahip_->ic_->baglanti(oturum_);
   bag.islem_basladi(oturum_);

@@ -152,6 +152,11 @@ class sayfa {
   // window is resized for it, and stays so), as the bytes of the file.
   std::string ekran_goruntusu(int genislik);
 
+  // Whether the page can still be driven: false once its browser has died
+  // or let a command's time pass (hung), and once the page has crashed or
+  // been closed. Answers at once.
+  bool yanit_veriyor_mu() const;
+
   // Sends the DevTools command `yontem` with `parametreler` (a JSON object
   // as text) to this page and returns its result as JSON text: for the
   // commands that no operation above covers (emulation, scripts added to
@@ -160,9 +165,28 @@ class sayfa {
 
  private:
   friend class surucu;
+  friend class sure_siniri;
   sayfa(surucu* sahip, std::string oturum) : sahip_(sahip), oturum_(std::move(oturum)) {}
   surucu* sahip_;
   std::string oturum_;  // DevTools session id
+};
+
+// While it lives, no operation of the driver behind `s` waits past `son`:
+// one whose reply has not come by then fails, and the browser counts as
+// hung (yanit_veriyor_mu is false from then on, and kapat ends it by
+// force). For a step of work that must end within a bound of its own, where
+// a page that keeps its scripts busy, or opens dialogs without end, would
+// otherwise hold each command for KOMUT_ZAMAN_ASIMI.
+class sure_siniri {
+ public:
+  sure_siniri(sayfa& s, std::chrono::steady_clock::time_point son);
+  ~sure_siniri();
+  sure_siniri(const sure_siniri&) = delete;
+  sure_siniri& operator=(const sure_siniri&) = delete;
+
+ private:
+  surucu* sahip_;
+  std::chrono::steady_clock::time_point onceki_;
 };
 
 class surucu {
@@ -189,9 +213,10 @@ class surucu {
 
   // Closes the browser with its pages as durdur does (asked to end, ended
   // by force after KAPANMA_SURESI), waits for it to end, and removes its
-  // profile directory. Throws when Chromium had already died or hung (after
-  // cleaning up all the same) or the profile directory cannot be removed.
-  // Does nothing when no browser is open.
+  // profile directory. A Chromium that had already died or hung is ended
+  // by force at once, with its helpers, and then the call throws. Throws
+  // too when the profile directory cannot be removed. Does nothing when no
+  // browser is open.
   void kapat();
 
   // Stops the driver: ends a Chromium that is still running (closes its
@@ -205,6 +230,7 @@ class surucu {
 
  private:
   friend class sayfa;
+  friend class sure_siniri;
   friend struct ic::erisim;
   struct govde;
   std::unique_ptr<govde> ic_;
