@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "adres/adres.hpp"
 #include "platform/hata.hpp"
@@ -142,15 +143,23 @@ std::string telefon(const tarayici::bakis& b) {
   return ic::telefon_temizle(*b.oznitelik);
 }
 
-// The name is read and the listing clicked in one step, and after the
-// pause the telephone and the address in another: each step a single
-// exchange with the page.
-void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_ayarlari& ayarlar,
+// A listing in two exchanges with the page: the click, on the point made
+// ready with its name in the look before (the previous listing's, or one
+// of its own for the first); and after the pause one look at the telephone,
+// the address and the next listing's name and point.
+void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarayici::oge* sonraki,
+               std::optional<tarayici::tiklama>& hazir, const tarama_ayarlari& ayarlar,
                std::vector<firma_kaydi>& sonuclar) {
-  std::string isim = ic::isim_temizle(sayfa.okuyup_tikla(ilan, "aria-label"));
+  const tarayici::tiklama tik =
+      hazir ? *std::exchange(hazir, std::nullopt) : sayfa.tiklamaya_hazirla(ilan, "aria-label");
+  std::string isim = ic::isim_temizle(tik.oznitelik);
+  sayfa.hazirlanani_tikla(tik);
   std::this_thread::sleep_for(ayarlar.tiklama_beklemesi);
   // The address after the click is the listing's own map page.
-  const tarayici::bakis acilan = sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  const tarayici::bakis acilan =
+      sonraki ? sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label", *sonraki, "aria-label")
+              : sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  hazir = acilan.sonraki;
   firma_kaydi kayit{isim, "-", telefon(acilan), "-", "Potansiyel", acilan.adres};
   sonuclar.push_back(std::move(kayit));
   platform::satir_yaz("Başarıyla Çekildi: " + platform::konsol_guvenli(isim));
@@ -186,12 +195,14 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   if (ilanlar.size() > EN_COK_ILAN) ilanlar.resize(EN_COK_ILAN);
 
   std::vector<firma_kaydi> sonuclar;
-  for (const tarayici::oge& ilan : ilanlar) {
+  std::optional<tarayici::tiklama> hazir;  // the next listing's click, made ready
+  for (size_t i = 0; i < ilanlar.size(); ++i) {
     try {
       // A page that keeps its scripts busy or its dialogs coming would
       // otherwise hold each step for the driver's whole command time.
       tarayici::sure_siniri sinir(sayfa, steady_clock::now() + ayarlar.tiklama_beklemesi + ayarlar.ilan_payi);
-      ilani_oku(sayfa, ilan, ayarlar, sonuclar);
+      ilani_oku(sayfa, ilanlar[i], i + 1 < ilanlar.size() ? &ilanlar[i + 1] : nullptr, hazir, ayarlar,
+                sonuclar);
     } catch (const std::exception&) {
       // A listing that cannot be read or opened is left out without a word.
     }
