@@ -92,8 +92,10 @@ double medyan(std::vector<double> v) {
 double cocuk_islemci_ms() {
   rusage r{};
   ::getrusage(RUSAGE_CHILDREN, &r);
-  return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
-         (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+  };
+  return ms(r.ru_utime) + ms(r.ru_stime);
 }
 
 bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
