@@ -3,13 +3,12 @@
 // is done, with the browser still open, its processes (every descendant of
 // this program; the site runs on threads of ours) are counted and the
 // proportional share of anonymous and shared memory of each summed from
-// /proc/<pid>/smaps_rollup. Prints the medians, and the processor time
-// Chromium spent per search (what this program reaped of it).
+// /proc/<pid>/smaps_rollup, and the processor time they have spent so far.
+// Prints the medians.
 //
 //   tarayici_bellek [N]
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,13 +88,19 @@ double medyan(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double cocuk_islemci_ms() {
-  rusage r{};
-  ::getrusage(RUSAGE_CHILDREN, &r);
-  const auto ms = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
-  };
-  return ms(r.ru_utime) + ms(r.ru_stime);
+// The processor time process `pid` and its reaped children have spent, in
+// ms (fields 14 to 17 of its stat).
+double islemci_ms(int pid) {
+  const std::string stat = proc_oku("/proc/" + std::to_string(pid) + "/stat");
+  const size_t kapanis = stat.rfind(')');
+  if (kapanis == std::string::npos) return 0;
+  std::istringstream alanlar(stat.substr(kapanis + 1));
+  std::string alan;
+  double tik = 0;
+  for (int i = 3; i <= 17 && alanlar >> alan; ++i) {
+    if (i >= 14) tik += std::strtod(alan.c_str(), nullptr);
+  }
+  return tik * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
@@ -108,15 +113,14 @@ bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
       o.surec += 1;
       o.anon_mb += alan_kb(rollup, "Pss_Anon") / 1024.0;
       o.shmem_mb += alan_kb(rollup, "Pss_Shmem") / 1024.0;
+      o.islemci_ms += islemci_ms(pid);
     }
   };
   int eski = ::dup(STDOUT_FILENO);
   int bos = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ::dup2(bos, STDOUT_FILENO);
   ::close(bos);
-  const double islemci_once = cocuk_islemci_ms();
   const size_t kayit = scraper::google_maps_bot("fırın", "onbes", ayarlar).size();
-  o.islemci_ms = cocuk_islemci_ms() - islemci_once;
   ::dup2(eski, STDOUT_FILENO);
   ::close(eski);
   return kayit == ILAN_SAYISI && ilanlar == ILAN_SAYISI;
@@ -156,7 +160,7 @@ int main(int argc, char** argv) {
   std::snprintf(tampon, sizeof tampon, "Anon+Shmem PSS: medyan %.1f MB (Anon %.1f MB, Shmem %.1f MB)",
                 medyan(toplam), medyan(anon), medyan(shmem));
   platform::satir_yaz(tampon);
-  std::snprintf(tampon, sizeof tampon, "Chromium işlemci zamanı: arama başına medyan %.0f ms",
+  std::snprintf(tampon, sizeof tampon, "Chromium işlemci zamanı (15. ilana kadar): medyan %.0f ms",
                 medyan(islemci));
   platform::satir_yaz(tampon);
   return 0;
