@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "adres/adres.hpp"
 #include "platform/hata.hpp"
@@ -195,15 +196,23 @@ void tek_yeri_oku(tarayici::sayfa& sayfa, std::vector<firma_kaydi>& sonuclar) {
   platform::satir_yaz("Başarıyla Çekildi: " + platform::konsol_guvenli(isim));
 }
 
-// The name is read and the listing clicked in one step, and after the
-// pause the telephone and the address in another: each step a single
-// exchange with the page.
-void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_ayarlari& ayarlar,
+// A listing in two exchanges with the page: the click, on the point made
+// ready with its name in the look before (the previous listing's, or one
+// of its own for the first); and after the pause one look at the telephone,
+// the address and the next listing's name and point.
+void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarayici::oge* sonraki,
+               std::optional<tarayici::tiklama>& hazir, const tarama_ayarlari& ayarlar,
                std::vector<firma_kaydi>& sonuclar) {
-  std::string isim = ic::isim_temizle(sayfa.okuyup_tikla(ilan, "aria-label"));
+  const tarayici::tiklama tik =
+      hazir ? *std::exchange(hazir, std::nullopt) : sayfa.tiklamaya_hazirla(ilan, "aria-label");
+  std::string isim = ic::isim_temizle(tik.oznitelik);
+  sayfa.hazirlanani_tikla(tik);
   std::this_thread::sleep_for(ayarlar.tiklama_beklemesi);
   // The address after the click is the listing's own map page.
-  const tarayici::bakis acilan = sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  const tarayici::bakis acilan =
+      sonraki ? sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label", *sonraki, "aria-label")
+              : sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  hazir = acilan.sonraki;
   firma_kaydi kayit{isim, "-", telefon(acilan), "-", "Potansiyel", acilan.adres};
   sonuclar.push_back(std::move(kayit));
   platform::satir_yaz("Başarıyla Çekildi: " + platform::konsol_guvenli(isim));
@@ -245,15 +254,28 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
 
   std::vector<firma_kaydi> sonuclar;
   if (bulunan.empty() && ic::tek_yer_adresi_mi(adres)) tek_yeri_oku(sayfa, sonuclar);
-  for (const tarayici::oge& ilan : ilanlar) {
+  std::optional<tarayici::tiklama> hazir;  // the next listing's click, made ready
+  for (size_t i = 0; i < ilanlar.size(); ++i) {
     try {
-      ilani_oku(sayfa, ilan, ayarlar, sonuclar);
+      // A page that keeps its scripts busy or its dialogs coming would
+      // otherwise hold each step for the driver's whole command time.
+      tarayici::sure_siniri sinir(sayfa, steady_clock::now() + ayarlar.tiklama_beklemesi + ayarlar.ilan_payi);
+      ilani_oku(sayfa, ilanlar[i], i + 1 < ilanlar.size() ? &ilanlar[i + 1] : nullptr, hazir, ayarlar,
+                sonuclar);
     } catch (const std::exception&) {
       // A listing that cannot be read or opened is left out without a word.
     }
     bildir(ayarlar, tarama_asamasi::ilan_bitti);
+    // A page that no longer answers would fail every listing after it.
+    if (!sayfa.yanit_veriyor_mu()) break;
   }
-  surucu.kapat();
+  // The records made are the rep's, whatever the end of the browser does:
+  // a failed close is told, and the records still go back.
+  try {
+    surucu.kapat();
+  } catch (const std::exception& e) {
+    platform::satir_yaz("KRİTİK HATA: " + platform::konsol_guvenli(e.what()));
+  }
   return sonuclar;
 }
 

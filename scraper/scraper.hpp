@@ -72,6 +72,9 @@ inline constexpr const char* GOOGLE_ADRESI = "https://www.google.com";
 inline constexpr std::chrono::milliseconds ILK_BEKLEME{4000};
 inline constexpr std::chrono::milliseconds TIKLAMA_BEKLEMESI{2000};
 inline constexpr std::chrono::milliseconds GEZINME_ZAMAN_ASIMI{60000};
+// How long one listing may take beyond its pause after the click; a page
+// that has not done its part by then no longer answers.
+inline constexpr std::chrono::milliseconds ILAN_PAYI{5000};
 // Google's "before you continue" page lives on consent.google.com (and the
 // country domains after it).
 inline constexpr const char* ONAY_SUNUCUSU_ON_EKI = "consent.google.";
@@ -95,6 +98,7 @@ struct tarama_ayarlari {
   std::chrono::milliseconds ilk_bekleme = ILK_BEKLEME;
   std::chrono::milliseconds tiklama_beklemesi = TIKLAMA_BEKLEMESI;
   std::chrono::milliseconds gezinme_zaman_asimi = GEZINME_ZAMAN_ASIMI;
+  std::chrono::milliseconds ilan_payi = ILAN_PAYI;
   // A page whose host begins with this is a consent page and is answered
   // once; empty means no page is ever taken for one.
   std::string onay_sunucusu_on_eki = ONAY_SUNUCUSU_ON_EKI;
@@ -116,7 +120,12 @@ arama_sonucu isletme_ara(const std::string& sektor, const std::string& lokasyon,
 // Runs one search for `sektor` in `lokasyon` with the built-in settings and
 // returns 0 to 15 records in the order of the result page. A failure inside
 // the search, a Chromium that is missing or cannot be launched included,
-// prints "KRİTİK HATA: ..." and gives the empty list. The call itself throws
+// prints "KRİTİK HATA: ..." and gives the empty list; except once listings
+// are being read: a listing that fails is left out, and when the page stops
+// answering (a listing not done within its pause and ILAN_PAYI, a browser
+// that died) no further one is opened. The records made are then returned,
+// also when closing the browser fails, which is printed as
+// "KRİTİK HATA: ..." all the same. The call itself throws
 // only when the driver cannot be stopped at the end (its profile directory
 // cannot be removed) or memory runs out. Before it starts, what earlier runs
 // of the program left behind is swept (tarayici::artiklari_temizle).

@@ -13,6 +13,7 @@
 
 #include "platform/surec.hpp"
 #include "scraper/scraper_ic.hpp"
+#include "tarayici/tarayici.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/deneme_sitesi.hpp"
 #include "test_destek/gecici_klasor.hpp"
@@ -514,10 +515,55 @@ TEST_F(scraper_tarama, dis_metinlerin_denetim_karakterleri_konsolda_soru_isareti
   EXPECT_EQ(s.satirlar[3].rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar[3];
 }
 
+// Hostile listings: what was read before one that breaks the page is kept,
+// and a page that stops answering is given up within the listing's bound.
+TEST_F(scraper_tarama, bozuk_ilan_onceki_kayitlari_dusurmez) {
+  struct durum {
+    const char* lokasyon;
+    std::vector<std::vector<std::string>> kayitlar;
+    bool kapanis_hatasi;  // the hung browser's close is told
+  };
+  const std::vector<durum> durumlar = {
+      {"vekil",
+       {kayit("Yarım \uFFFD Vekil", "0212 \uFFFD 000 00 01", "/maps/place/Yarim+Vekil/@41.0,29.0,17z"),
+        kayit("İşletme 02", "0216 000 00 02", "/maps/place/Isletme+02/@41.0,29.0,17z")},
+       false},
+      {"dongu",
+       {kayit("İşletme 01", "0216 000 00 01", "/maps/place/Isletme+01/@41.0,29.0,17z"),
+        kayit("İşletme 02", "0216 000 00 02", "/maps/place/Isletme+02/@41.0,29.0,17z")},
+       true},
+      // The third listing, after the endless dialogs, is never opened.
+      {"uyari", {kayit("İşletme 01", "0216 000 00 01", "/maps/place/Isletme+01/@41.0,29.0,17z")}, true},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.lokasyon);
+    tarama_ayarlari a = kisa_ayarlar();
+    a.ilk_bekleme = milliseconds(0);
+    a.ilan_payi = milliseconds(1500);
+    const auto basla = std::chrono::steady_clock::now();
+    arama_sonucu s = ara("kuaför", d.lokasyon, a);
+    const auto sure = std::chrono::steady_clock::now() - basla;
+
+    EXPECT_EQ(alanlar(s.kayitlar), d.kayitlar);
+    std::vector<std::string> satirlar = yer_satirlari(std::string(d.lokasyon) + " kuaför");
+    satirlar.push_back("DEBUG: " + std::to_string(d.lokasyon == std::string("vekil") ? 2 : 3) +
+                       " işletme tespit edildi.");
+    for (const auto& k : d.kayitlar) satirlar.push_back("Başarıyla Çekildi: " + k[0]);
+    if (d.kapanis_hatasi) {
+      ASSERT_EQ(s.satirlar.size(), satirlar.size() + 1);
+      EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: Tarayıcı kapatılamadı: ", 0), 0u) << s.satirlar.back();
+      s.satirlar.pop_back();
+    }
+    EXPECT_EQ(s.satirlar, satirlar);
+    // Not the driver's whole command time for the listing that hung.
+    EXPECT_LT(sure, tarayici::KOMUT_ZAMAN_ASIMI);
+  }
+}
+
 // Chromium killed from another thread while the search waits at a stage.
 class scraper_olen_tarayici : public scraper_tarama, public ::testing::WithParamInterface<tarama_asamasi> {};
 
-TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
+TEST_P(scraper_olen_tarayici, okunan_ilanlar_kalir_surec_kalmaz) {
   std::mutex kilit;
   std::condition_variable degisti;
   bool istendi = false, olduruldu = false;
@@ -546,12 +592,18 @@ TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
   }
   katil.join();
 
-  EXPECT_EQ(s.kayitlar.size(), 0u);
   ASSERT_FALSE(s.satirlar.empty());
   EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar.back();
   if (GetParam() == tarama_asamasi::ilan_bitti) {
-    // The one record made before the kill is dropped with the rest.
+    // The one record made before the kill is kept; no listing after it is
+    // tried, and the dead browser's close is told.
+    ASSERT_EQ(s.kayitlar.size(), 1u);
+    EXPECT_EQ(alanlar(s.kayitlar[0]),
+              kayit("Kuaför Ali", "0216 555 01 01", "/maps/place/Kuafor+Ali/@40.99,29.02,17z"));
     EXPECT_EQ(s.satirlar.end()[-2], "Başarıyla Çekildi: Kuaför Ali");
+    EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: Tarayıcı kapatılamadı: ", 0), 0u) << s.satirlar.back();
+  } else {
+    EXPECT_EQ(s.kayitlar.size(), 0u);
   }
 }
 

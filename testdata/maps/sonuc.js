@@ -29,7 +29,9 @@ function isletme(no) {
 // its details appear (0: within the click). A listing may carry no label
 // (etiket: null), no telephone (telefon: null), a telephone button without a
 // label (telefon.etiket: null) or a hidden one (telefon.gizli), be hidden
-// itself (gorunmez) or lie under another element (ortulu).
+// itself (gorunmez) or lie under another element (ortulu). A hostile one
+// never lets its click end: its handler spins (takilma: "dongu") or opens
+// dialogs without end (takilma: "uyari").
 // tek_yer: the search matched one business, and Maps shows its place page
 // instead of a list (the address moves to its /maps/place/ path; the main
 // panel carries the name in its aria-label, etiket, and the heading,
@@ -102,6 +104,28 @@ const VARYANTLAR = {
     engel_gecikmesi: 200,
     ilanlar: [isletme(1)],
   },
+  // Half of a UTF-16 pair in a name and in a telephone, which no UTF-8 holds.
+  vekil: {
+    sonuc_gecikmesi: 0,
+    ayrinti_gecikmesi: 0,
+    ilanlar: [
+      { yol: "/maps/place/Yarim+Vekil/@41.0,29.0,17z", etiket: "Yarım \uD800 Vekil · 4,5",
+        telefon: { etiket: "Telefon: 0212 \uDC00 000 00 01" } },
+      isletme(2),
+    ],
+  },
+  // The last listing's click never ends.
+  dongu: {
+    sonuc_gecikmesi: 0,
+    ayrinti_gecikmesi: 0,
+    ilanlar: [isletme(1), isletme(2), { ...isletme(3), takilma: "dongu" }],
+  },
+  // The second listing's click opens one alert after another.
+  uyari: {
+    sonuc_gecikmesi: 0,
+    ayrinti_gecikmesi: 0,
+    ilanlar: [isletme(1), { ...isletme(2), takilma: "uyari" }, isletme(3)],
+  },
   // Needs no wait at all.
   onbes: {
     sonuc_gecikmesi: 0,
@@ -133,6 +157,8 @@ function ayrintiyi_goster(ilan) {
 
 function ilan_ac(olay, ilan) {
   olay.preventDefault();
+  if (ilan.takilma === "dongu") for (;;);
+  if (ilan.takilma === "uyari") for (;;) alert("Devam etmek için tıklayın");
   // Maps adds its own parameters, so the address is no copy of the href.
   history.pushState(null, "", ilan.yol + "?entry=ttu");
   document.getElementById("ayrinti").replaceChildren();
