@@ -38,8 +38,11 @@ bool kilit_sahibi_yasiyor(const std::string& kilit);
 // with the single-instance directory its SingletonSocket points to. A
 // profile without a SingletonLock is one whose Chromium never got to take
 // it; it goes only once it has been left alone for BASLAMA_ZAMAN_ASIMI
-// twice over, since until then a launch may still be under way. Never
-// throws; returns how many profiles went.
+// twice over, since until then a launch may still be under way, and while
+// any process runs on it. Of a profile whose Chromium is gone, the helpers
+// still running on it are waited for, up to KAPANMA_SURESI, before it goes;
+// it is left while one still runs. Never throws; returns how many profiles
+// went.
 int artiklari_temizle(const std::filesystem::path& gecici);
 
 }  // namespace tarayici::ic
