@@ -17,6 +17,8 @@ namespace platform {
 
 std::vector<surec_kaydi> torunlari_bul(int) { return {}; }
 
+std::vector<surec_kaydi> argumanla_calisanlar(const std::string&) { return {}; }
+
 void bitmelerini_bekle(const std::vector<surec_kaydi>&, std::chrono::steady_clock::time_point) {}
 
 bool surec_calisiyor_mu(int kimlik) {
