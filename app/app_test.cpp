@@ -18,6 +18,7 @@
 #include "adres/adres.hpp"
 #include "platform/konsol.hpp"
 #include "platform/surec.hpp"
+#include "platform/tarayici_konumu.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
 #include "test_destek/bekle.hpp"
@@ -56,11 +57,12 @@ class app_sunucu : public ::testing::Test {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"},
                                                   {"Islak Mendil", "Logolu & Alkollü"}};
     };
-    a.google_maps_bot = [this](const std::string& sektor, const std::string& lokasyon) {
-      kaydet({"google_maps_bot", sektor, lokasyon});
+    a.isletme_ara = [this](const std::string& sektor, const std::string& lokasyon) {
+      kaydet({"isletme_ara", sektor, lokasyon});
       if (bot_hatasi_ == 1) throw std::runtime_error("sürücü başlatılamadı");
       if (bot_hatasi_ == 2) throw 42;
-      return firmalar_;
+      if (basarisiz_arama_) return *basarisiz_arama_;
+      return scraper::biten_arama(firmalar_);
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };
     app::rotalari_kur(sunucu_, a);
@@ -104,6 +106,7 @@ class app_sunucu : public ::testing::Test {
   std::vector<cagri> cagrilar_;
   std::vector<scraper::firma_kaydi> firmalar_;
   int bot_hatasi_ = 0;
+  std::optional<scraper::arama_sonucu> basarisiz_arama_;
   bool oneri_hatasi_ = false;
   std::atomic<int> kapatma_sayisi_{0};
 };
@@ -142,7 +145,7 @@ TEST_F(app_sunucu, arama_once_oneriye_sonra_bulucuya_degerleri_degistirmeden_sor
     ASSERT_EQ(c.size(), 2u) << d.govde;
     EXPECT_EQ(c[0].islev, "urun_oner");
     EXPECT_EQ(c[0].sektor, d.sektor);
-    EXPECT_EQ(c[1].islev, "google_maps_bot");
+    EXPECT_EQ(c[1].islev, "isletme_ara");
     EXPECT_EQ(c[1].sektor, d.sektor);
     EXPECT_EQ(c[1].lokasyon, d.lokasyon);
     EXPECT_THAT(y->body, HasSubstr("Kabartma Laklı"));
@@ -190,6 +193,96 @@ TEST_F(app_sunucu, bulucu_hatasi_tek_satir_yazar_ve_onerileri_korur) {
     EXPECT_THAT(y->body, Not(HasSubstr("Gösterilmemeli")));
     EXPECT_EQ(konsol.metin(), satir + std::string(platform::SATIR_SONU));
   }
+}
+
+// The page is told how the search ended, and a failure is never shown as
+// a search that found nothing.
+TEST_F(app_sunucu, aramanin_sonucu_sayfada_durum_ve_turkce_mesaj_olur) {
+  using scraper::arama_durumu;
+  const std::string bos_metni = "Bu aramada işletme bulunamadı.";
+  // The page's escaping of an apostrophe.
+  auto kesme = [](std::string m) {
+    for (size_t i; (i = m.find('\'')) != std::string::npos;) m.replace(i, 1, "&apos;");
+    return m;
+  };
+  struct durum {
+    const char* ad;
+    std::optional<arama_durumu> hata;  // nullopt: the records below
+    std::vector<scraper::firma_kaydi> firmalar;
+    std::string ayrinti;
+    const char* arama;
+    std::vector<std::string> metinler;  // each in the answer
+  };
+  const durum durumlar[] = {
+      {"bulundu",
+       std::nullopt,
+       {{"Kebapçı", "-", "-", "-", "Potansiyel", "https://maps.test/p"}},
+       "",
+       "tamam",
+       {"Kebapçı"}},
+      {"bulunamadı", std::nullopt, {}, "", "bos", {bos_metni, "başka bir yazımla"}},
+      {"tarayıcı yok",
+       arama_durumu::tarayici_yok,
+       {},
+       "Tarayıcı dosyaları paket içinde bulunamadı!",
+       "hata",
+       {kesme(std::string(">Arama yapılamadı: Chromium bulunamadı. ") + platform::tarayici_kurulum_ogudu() +
+              "<")}},
+      {"ulaşılamadı",
+       arama_durumu::ulasilamadi,
+       {},
+       "Sayfa açılamadı: x (net::ERR_INTERNET_DISCONNECTED)",
+       "hata",
+       {">Arama yapılamadı: Google Maps&apos;e ulaşılamadı.", "İnternet bağlantınızı denetleyin"}},
+      {"engellendi",
+       arama_durumu::engellendi,
+       {},
+       "Google olağandışı trafik sayfasını gösterdi",
+       "hata",
+       {">Arama yapılamadı: Google bu bilgisayardan yapılan aramaları geçici olarak durdurdu.", "bekleyip"}},
+      {"onay geçilemedi",
+       arama_durumu::onay_gecilemedi,
+       {},
+       "Google onay sayfası yanıtlandı ama geçilemedi",
+       "hata",
+       {">Arama yapılamadı: Google&apos;ın çerez onayı sayfası geçilemedi."}},
+      {"başka",
+       arama_durumu::diger,
+       {},
+       "Öğe <b>kayıp</b> & \"x\"",
+       "hata",
+       {">Arama yapılamadı: Öğe &lt;b&gt;kayıp&lt;/b&gt; &amp; &quot;x&quot;<"}},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    firmalar_ = d.firmalar;
+    basarisiz_arama_.reset();
+    if (d.hata) basarisiz_arama_ = scraper::arama_sonucu{{}, *d.hata, d.ayrinti};
+    auto y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->status, 200);
+    EXPECT_THAT(y->body, HasSubstr(std::string("data-arama=\"") + d.arama + "\""));
+    for (const std::string& m : d.metinler) EXPECT_THAT(y->body, HasSubstr(m));
+    EXPECT_THAT(y->body, HasSubstr("Kabartma Laklı"));
+    if (std::string(d.arama) != "bos") {
+      EXPECT_THAT(y->body, Not(HasSubstr(bos_metni)));
+    }
+    if (std::string(d.arama) != "hata") {
+      EXPECT_THAT(y->body, Not(HasSubstr("id=\"arama-hatasi\"")));
+    }
+  }
+  basarisiz_arama_.reset();
+  auto bos = gonder("GET", "/");
+  ASSERT_TRUE(bos);
+  EXPECT_THAT(bos->body, HasSubstr("data-arama=\"yok\""));
+  EXPECT_THAT(bos->body, Not(HasSubstr(bos_metni)));
+  // A failure that escapes the finder is a failed search too.
+  bot_hatasi_ = 1;
+  test_destek::konsol_yakalayici konsol;
+  auto kacan = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
+  ASSERT_TRUE(kacan);
+  EXPECT_THAT(kacan->body, HasSubstr("data-arama=\"hata\""));
+  EXPECT_THAT(kacan->body, HasSubstr(">Arama yapılamadı: sürücü başlatılamadı<"));
 }
 
 TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_web_adresleri_link_olur) {
@@ -487,6 +580,21 @@ TEST_F(app_sunucu, sayfa_olmayan_sablon_duz_500_ve_nedenini_soyleyen_tek_konsol_
     ASSERT_EQ(satirlar.size(), 1u) << satir;
     EXPECT_THAT(satirlar[0], ::testing::StartsWith(satir));
   }
+  // Without the folder itself (the program run from inside its zip) the
+  // rep is told in Turkish what to do; the console line stays.
+  fs::remove_all(sablonlar_);
+  test_destek::konsol_yakalayici konsol;
+  auto y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
+  fs::create_directory(sablonlar_);
+  ASSERT_TRUE(y);
+  EXPECT_EQ(y->status, 500);
+  EXPECT_EQ(y->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_THAT(y->body, HasSubstr("<h1>templates klasörü bulunamadı</h1>"));
+  EXPECT_THAT(y->body, HasSubstr("zip dosyasını önce bir klasöre çıkarın"));
+  EXPECT_EQ(y->get_header_value("X-Frame-Options"), "DENY");
+  std::vector<std::string> satirlar = konsol.satirlar();
+  ASSERT_EQ(satirlar.size(), 1u);
+  EXPECT_THAT(satirlar[0], ::testing::StartsWith("Sayfa gösterilemedi (500): Sayfa şablonu bir dosya değil"));
 }
 
 TEST(app_sablon, yalnizca_kacislanmis_degerleri_kullanir_ve_sayfa_sozlesmesine_uyar) {

@@ -85,9 +85,9 @@ class deneme_sunucusu {
     a.urun_oner = [](const std::string&) {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"}};
     };
-    a.google_maps_bot = [](const std::string&, const std::string&) {
-      return std::vector<scraper::firma_kaydi>(
-          15, {"Firma", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"});
+    a.isletme_ara = [](const std::string&, const std::string&) {
+      return scraper::biten_arama(std::vector<scraper::firma_kaydi>(
+          15, {"Firma", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"}));
     };
     a.programi_kapat = [] {};
     app::rotalari_kur(sunucu_, a);

@@ -76,6 +76,20 @@ bool suruyor(const surec_kaydi& s) {
   return d && d->baslangic == s.baslangic && d->hal != 'Z';
 }
 
+// Whether `arguman` is one of the words of the command line `satir`. Its
+// arguments are parted by NULs; a process that wrote its title over them,
+// as every helper process of Chromium does, has them parted by spaces in
+// one.
+bool kelimesi_var(const std::string& satir, const std::string& arguman) {
+  auto ayirici = [&](size_t i) { return satir[i] == '\0' || satir[i] == ' '; };
+  for (size_t i = satir.find(arguman); !arguman.empty() && i != std::string::npos;
+       i = satir.find(arguman, i + 1)) {
+    const size_t son = i + arguman.size();
+    if ((i == 0 || ayirici(i - 1)) && (son == satir.size() || ayirici(son))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<surec_kaydi> torunlari_bul(int kok) {
@@ -98,6 +112,23 @@ std::vector<surec_kaydi> torunlari_bul(int kok) {
       bulunan.push_back({kimlik, baslangic});
       kuyruk.push_back(kimlik);
     }
+  }
+  return bulunan;
+}
+
+std::vector<surec_kaydi> argumanla_calisanlar(const std::string& arguman) {
+  std::vector<surec_kaydi> bulunan;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator g("/proc", ec), son; !ec && g != son; g.increment(ec)) {
+    const std::string ad = g->path().filename().string();
+    if (ad.empty() || ad.find_first_not_of("0123456789") != std::string::npos || ad.size() > 9) continue;
+    // The start time is read before the arguments: should the process end
+    // in between and its id go to another, the record names the one that
+    // ended, which counts as ended, never the newcomer.
+    const std::optional<durum> d = durumu_oku(std::stoi(ad));
+    if (!d || d->hal == 'Z') continue;
+    const std::optional<std::string> satir = proc_oku("/proc/" + ad + "/cmdline");
+    if (satir && kelimesi_var(*satir, arguman)) bulunan.push_back({std::stoi(ad), d->baslangic});
   }
   return bulunan;
 }

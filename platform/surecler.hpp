@@ -21,6 +21,11 @@ struct surec_kaydi {
 // the job object that holds a child ends its descendants with it.
 std::vector<surec_kaydi> torunlari_bul(int kok);
 
+// The processes of this machine, of any user, that run with `arguman` as one
+// of their command-line arguments, word for word, or as one word of the
+// title a process wrote over its arguments. Empty on Windows, as above.
+std::vector<surec_kaydi> argumanla_calisanlar(const std::string& arguman);
+
 // Waits until each of `surecler` has ended or `son` passes, then ends by
 // force whichever still runs. Never throws.
 void bitmelerini_bekle(const std::vector<surec_kaydi>& surecler, std::chrono::steady_clock::time_point son);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -56,6 +58,53 @@ TEST(surecler_test, torunlar_bulunur_sure_bitince_zorla_sonlandirilir) {
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_FALSE(surec_calisiyor_mu(torun));
+}
+
+// A shell running `betik` with `arguman` after it on its command line, in a
+// process group of its own, so that killing the group leaves nothing.
+pid_t argumanli_cocuk(const char* betik, const std::string& arguman) {
+  const pid_t p = ::fork();
+  if (p == 0) {
+    ::setpgid(0, 0);
+    ::execl("/bin/sh", "sh", "-c", betik, "sh", arguman.c_str(), nullptr);
+    ::_exit(127);
+  }
+  return p;
+}
+
+TEST(surecler_test, argumanla_calisanlar_tam_eslesenlerdir_bitenler_sayilmaz) {
+  const std::string arguman = "--user-data-dir=/yok/surecler_test-" + std::to_string(::getpid());
+  const pid_t tam = argumanli_cocuk("sleep 30", arguman);
+  const pid_t uzun = argumanli_cocuk("sleep 30", arguman + "x");
+  const pid_t kisa = argumanli_cocuk("sleep 30", arguman.substr(0, arguman.size() - 1));
+  const pid_t biten = argumanli_cocuk("exit 0", arguman);
+  // The title a process wrote over its arguments: one, its words parted by
+  // spaces.
+  const pid_t baslikli = argumanli_cocuk("sleep 30", "--type=renderer " + arguman + " --lang=tr");
+  ASSERT_GT(tam, 0);
+  ASSERT_GT(uzun, 0);
+  ASSERT_GT(kisa, 0);
+  ASSERT_GT(biten, 0);
+  ASSERT_GT(baslikli, 0);
+  // The one that ends by itself stays a zombie, not reaped, while we look.
+  siginfo_t bilgi{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(biten), &bilgi, WEXITED | WNOWAIT), 0);
+  // Each child runs with its arguments once it has called exec.
+  auto bulundu = [](const std::string& a, pid_t p) { return iceriyor(argumanla_calisanlar(a), p); };
+  for (auto son = saat::now() + 5s; saat::now() < son; std::this_thread::sleep_for(5ms)) {
+    if (bulundu(arguman, tam) && bulundu(arguman, baslikli) && bulundu(arguman + "x", uzun) &&
+        bulundu(arguman.substr(0, arguman.size() - 1), kisa))
+      break;
+  }
+  std::vector<pid_t> bulunan, beklenen = {tam, baslikli};
+  for (const surec_kaydi& s : argumanla_calisanlar(arguman)) bulunan.push_back(s.kimlik);
+  std::sort(bulunan.begin(), bulunan.end());
+  std::sort(beklenen.begin(), beklenen.end());
+  EXPECT_EQ(bulunan, beklenen);
+  EXPECT_TRUE(argumanla_calisanlar(arguman.substr(1)).empty());
+  for (pid_t p : {tam, uzun, kisa, baslikli}) ::kill(-p, SIGKILL);
+  for (pid_t p : {tam, uzun, kisa, baslikli, biten}) ::waitpid(p, nullptr, 0);
+  EXPECT_TRUE(argumanla_calisanlar(arguman).empty());
 }
 
 // Processes that end and are reaped while /proc is read: between opening a

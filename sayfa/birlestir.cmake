@@ -17,9 +17,13 @@ endif()
 set(kaynak "${CMAKE_CURRENT_LIST_DIR}")
 
 # A part is taken whole; it must not hold a Mustache tag, which the server
-# would render (only the markup holds the page's values).
+# would render (only the markup holds the page's values), and it opens with
+# a comment line that says what it holds.
 function(parca_oku yol sonuc)
   file(READ "${kaynak}/${yol}" metin)
+  if(NOT metin MATCHES "^(// |/\\* )[^\n]+\n")
+    message(FATAL_ERROR "sayfa/${yol}: the first line must be a comment saying what the file holds")
+  endif()
   string(FIND "${metin}" "{{" yer)
   if(NOT yer EQUAL -1)
     message(FATAL_ERROR "sayfa/${yol}: holds '{{', which the server would take for a template tag")

@@ -20,6 +20,9 @@ namespace {
 constexpr int SILME_DENEMESI = 20;
 constexpr std::chrono::milliseconds SILME_ARALIGI{50};
 
+// How often the sweep looks whether a gone browser's helpers have ended.
+constexpr std::chrono::milliseconds YARDIMCI_BAKIS_ARALIGI{20};
+
 }  // namespace
 
 bool kilit_sahibi_yasiyor(const std::string& kilit) {
@@ -48,14 +51,44 @@ int artiklari_temizle(const std::filesystem::path& gecici) {
     if (!fs::is_directory(fs::symlink_status(profil, e)) || !platform::kullanicinin_mi(profil)) continue;
     const fs::path kilit_yolu = profil / "SingletonLock";
     const fs::path kilit = fs::read_symlink(kilit_yolu, e);
+    const fs::path kilit_dosyasi = profil / "lockfile";
+    // Every process of a Chromium, its helpers too, is started on its
+    // profile.
+    auto uzerinde = [&] {
+      return platform::argumanla_calisanlar("--user-data-dir=" + platform::yol_metni(profil));
+    };
     if (!e) {
       if (kilit_sahibi_yasiyor(platform::yol_metni(kilit))) continue;
+      // The browser is gone, but its helpers end only a moment after it and
+      // write into the profile on their way out (the network service writes
+      // the disk cache's index, making its folders anew): removed before
+      // they end, the profile would be back without its lock, and a launch
+      // under way is what such a profile is taken for. They are waited for;
+      // never ended, since a title is all that names them, and one that
+      // outlasts the wait leaves the profile, lock and all, to a later
+      // sweep.
+      const auto son = std::chrono::steady_clock::now() + KAPANMA_SURESI;
+      bool suruyor = !uzerinde().empty();
+      while (suruyor && std::chrono::steady_clock::now() < son) {
+        std::this_thread::sleep_for(YARDIMCI_BAKIS_ARALIGI);
+        suruyor = !uzerinde().empty();
+      }
+      if (suruyor) continue;
+    } else if (fs::exists(fs::symlink_status(kilit_dosyasi, e))) {
+      // Chromium on Windows holds its profile with "lockfile" open in a way
+      // that lets nobody delete it while it runs; the system closes it when
+      // the browser ends, however it ends. One that can be removed is held
+      // by nobody.
+      fs::remove(kilit_dosyasi, e);
+      if (e) continue;
     } else {
       // No lock (yet): fresh, or left by a program that ended before its
       // Chromium took the profile.
       if (fs::exists(fs::symlink_status(kilit_yolu, e))) continue;  // a lock of some other kind
       const auto degisti = fs::last_write_time(profil, e);
       if (e || simdi - degisti < 2 * BASLAMA_ZAMAN_ASIMI) continue;
+      // A Chromium still starting on it, however slowly, keeps it.
+      if (!uzerinde().empty()) continue;
     }
     const fs::path tekillik = tekillik_klasoru(profil);
     if (!tekillik.empty() && platform::kullanicinin_mi(tekillik)) fs::remove_all(tekillik, e);

@@ -554,6 +554,31 @@ TEST_F(tarayici_sayfa, tek_adimda_okuma_ve_tiklama) {
   EXPECT_NE(hata_mesaji([&] { p.okuyup_tikla(p.ilkini_bul("#ortulu"), "id"); }).find("örtüyor"),
             std::string::npos);
   EXPECT_EQ(p.oznitelik(govde, "data-tik"), "adres:gercek");
+
+  // The look and the next click made ready in the same step: the look sees
+  // the page before the next element is brought into view and clicked.
+  tarayici::bakis b = p.ilkine_bak("body", "data-tik", p.ilkini_bul("#asagida"), "id");
+  EXPECT_EQ(b.oznitelik, "adres:gercek");
+  EXPECT_EQ(b.adres, site.adres("/maps/place/adres"));
+  ASSERT_TRUE(b.sonraki);
+  EXPECT_EQ(b.sonraki->engel, "");
+  EXPECT_EQ(b.sonraki->oznitelik, "asagida");
+  p.hazirlanani_tikla(*b.sonraki);
+  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
+  // A next element that cannot be clicked is made ready with the reason,
+  // and clicking it clicks nothing.
+  b = p.ilkine_bak("body", "data-tik", p.ilkini_bul("#ortulu"), "id");
+  ASSERT_TRUE(b.sonraki);
+  EXPECT_NE(b.sonraki->engel.find("örtüyor"), std::string::npos) << b.sonraki->engel;
+  EXPECT_NE(hata_mesaji([&] { p.hazirlanani_tikla(*b.sonraki); }).find("örtüyor"), std::string::npos);
+  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
+  // One of a document that has gone leaves the look alone.
+  const oge eski = p.ilkini_bul("#adres");
+  p.git(site.adres("/gorunurluk"), YUKLEME_SURESI);
+  b = p.ilkine_bak("#gorunur", "id", eski, "id");
+  EXPECT_EQ(b.oznitelik, "gorunur");
+  EXPECT_TRUE(b.gorunur);
+  EXPECT_FALSE(b.sonraki);
 }
 
 using tarayici_surec = tarayici_testi;
@@ -718,18 +743,80 @@ TEST_F(tarayici_surec, artiklar_yalniz_chromiumu_gitmis_kendi_klasorlerimizse_te
                                   kilitli / "SingletonLock");
   const std::filesystem::path bitmis = klasor_yap("dorvek-tarayici-bitmis");
   std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(pid), bitmis / "SingletonLock");
+  // Windows Chromium's lockfile, left behind and held by nobody (nothing
+  // holds a file against removal here): gone at once, however fresh.
+  const std::filesystem::path birakilmis = klasor_yap("dorvek-tarayici-birakilmis");
+  std::ofstream(birakilmis / "lockfile").put('x');
 
   tarayici::artiklari_temizle();
 
   EXPECT_FALSE(std::filesystem::exists(olu_profil));
   EXPECT_FALSE(std::filesystem::exists(eski));
   EXPECT_FALSE(std::filesystem::exists(bitmis));
+  EXPECT_FALSE(std::filesystem::exists(birakilmis));
   for (const auto& kalan : {canli_profil, baskasi, yeni, kilitli})
     EXPECT_TRUE(std::filesystem::exists(kalan)) << kalan;
   // The running browser has lost nothing.
   EXPECT_EQ(p.hepsini_bul("a.k").size(), 12u);
   EXPECT_TRUE(std::filesystem::exists(tarayici::ic::tekillik_klasoru(canli_profil)));
   for (const auto& k : {baskasi, yeni, kilitli}) std::filesystem::remove_all(k);
+}
+
+// A shell started on `profil` as Chromium starts its helpers, running
+// `betik` with the profile as $1, in a process group of its own.
+pid_t profilde_calisan(const std::filesystem::path& profil, const char* betik) {
+  // Chromium's helpers write their title over their arguments: one, its
+  // words parted by spaces.
+  const std::string yol = profil.string(), baslik = "--type=utility --user-data-dir=" + yol + " --lang=tr";
+  const pid_t p = ::fork();
+  if (p == 0) {
+    ::setpgid(0, 0);  // killed with what it starts
+    ::execl("/bin/sh", "sh", "-c", betik, "sh", yol.c_str(), baslik.c_str(), nullptr);
+    ::_exit(127);
+  }
+  return p;
+}
+
+TEST(tarayici_artiklar, gitmis_chromiumun_yardimcilari_beklenir_baslayan_birakilir) {
+  char makine[256] = {0};
+  ::gethostname(makine, sizeof makine - 1);
+  const pid_t olu = ::fork();
+  if (olu == 0) ::_exit(0);
+  ASSERT_GT(olu, 0);
+  ASSERT_EQ(::waitpid(olu, nullptr, 0), olu);
+  // A killed browser's helper that writes into its profile a moment later,
+  // on its way out, as the network service writes the disk cache's index.
+  const std::filesystem::path bitmis = klasor_yap("dorvek-tarayici-yardimcili");
+  std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(olu), bitmis / "SingletonLock");
+  const pid_t yardimci = profilde_calisan(bitmis, "sleep 0.5; mkdir -p \"$1/Default/Cache/index-dir\"");
+  // A profile made long ago that a process still runs on: a launch that
+  // has not yet taken it.
+  const std::filesystem::path baslayan = klasor_yap("dorvek-tarayici-baslayan");
+  std::filesystem::last_write_time(baslayan, std::filesystem::file_time_type::clock::now() - 1h);
+  const pid_t baslatan = profilde_calisan(baslayan, "sleep 30");
+  ASSERT_GT(yardimci, 0);
+  ASSERT_GT(baslatan, 0);
+  // Both run with their arguments once they have called exec.
+  auto exec_etti = [](pid_t p, const std::filesystem::path& profil) {
+    std::ifstream f("/proc/" + std::to_string(p) + "/cmdline");
+    const std::string satir((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return satir.find("--user-data-dir=" + profil.string()) != std::string::npos;
+  };
+  for (auto son = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < son;) {
+    if (exec_etti(yardimci, bitmis) && exec_etti(baslatan, baslayan)) break;
+    std::this_thread::sleep_for(5ms);
+  }
+
+  tarayici::artiklari_temizle();
+  EXPECT_FALSE(test_destek::canli_mi(yardimci)) << "the sweep did not wait for the helper";
+  ASSERT_EQ(::waitpid(yardimci, nullptr, 0), yardimci);
+  EXPECT_FALSE(std::filesystem::exists(bitmis));
+  EXPECT_TRUE(std::filesystem::exists(baslayan));
+
+  ::kill(-baslatan, SIGKILL);
+  ASSERT_EQ(::waitpid(baslatan, nullptr, 0), baslatan);
+  tarayici::artiklari_temizle();
+  EXPECT_FALSE(std::filesystem::exists(baslayan));
 }
 
 // The TMPDIR a process of ours finds in its environment at start.

@@ -12,7 +12,9 @@ var CSV_OKUMASI = { eklenme: csvZamaniniCoz, degisim: csvZamaniniCoz, takip_tari
 
 function defterCsv() {
   return csvOlustur([DEFTER_BASLIKLARI].concat(siraliAdaylar().map(function (g) {
-    return DEFTER_SUTUNLARI.map(function (al) { return CSV_YAZIMI[al] ? CSV_YAZIMI[al](g.k[al]) : g.k[al]; });
+    return DEFTER_SUTUNLARI.map(function (al) {
+      return CSV_YAZIMI[al] ? CSV_YAZIMI[al](g.k[al]) : disaAktarilan(al, g.k[al]);
+    });
   })));
 }
 

@@ -35,7 +35,10 @@ function anahtarBul(k) {
     try { yol = decodeURIComponent(yol); } catch (e) { /* keep it as written */ }
     return 'yer:' + yol;
   }
-  var tel = k.telefon === '-' ? '' : String(k.telefon || '').replace(/\D/g, '');
+  // A Turkish number is the same line in any of its forms (+90 532 ...,
+  // 0532 ...): an exported book, whose file writes it as 0532 ..., merges
+  // back into the same leads.
+  var tel = k.telefon === '-' ? '' : telefonuBicimle(String(k.telefon || '')).replace(/\D/g, '');
   return 'ad:' + katla(String(k.firma_adi || '').trim()) + '|' + tel;
 }
 

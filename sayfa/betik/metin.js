@@ -35,17 +35,14 @@ function webAdresiMi(adres) { return /^https?:\/\//i.test(adres); }
 
 // ---- Spreadsheet files ----------------------------------------------------
 
-// A spreadsheet runs a cell as a formula when it starts with =, @, + or -,
-// and a tab or a carriage return can hide such a start. A leading
-// apostrophe makes it text. A telephone such as "+90 532 ..." or "-5" is
-// no formula and stays as it is; so does a lone "-". A cell that already
+// A spreadsheet runs a cell as a formula when it starts with =, +, - or @,
+// whatever follows ("+1+1", "-2+3+cmd|' /C calc'!A0"), and a tab or a
+// carriage return can hide such a start. A leading apostrophe makes it
+// text; the lone "-" of an empty field stays as it is. A cell that already
 // starts with an apostrophe gets one more, so that reading the file back
 // gives the cell exactly.
 function formulMu(s) {
-  var c = s.charAt(0);
-  if (c === '=' || c === '@' || c === '\t' || c === '\r' || c === '\'') return true;
-  if (c === '+' || c === '-') return s.length > 1 && !/[0-9 ]/.test(s.charAt(1));
-  return false;
+  return s !== '-' && /^[=+\-@\t\r']/.test(s);
 }
 
 function hucreyiKoru(deger) {
@@ -55,6 +52,29 @@ function hucreyiKoru(deger) {
 
 function hucreyiCoz(s) {
   return s.charAt(0) === '\'' && formulMu(s.slice(1)) ? s.slice(1) : s;
+}
+
+// A Turkish telephone in the national grouping, which every spreadsheet
+// keeps as text and none reads as a formula: 0, +90 or 90 and ten digits,
+// in any spacing, give "0532 123 45 67"; a seven-digit 444 line gives
+// "444 0 444". Any other text comes back as it is.
+function telefonuBicimle(metin) {
+  var s = String(metin);
+  if (!/^\s*\+?[\d\s]+$/.test(s)) return s;
+  var r = s.replace(/\D/g, '');
+  if (/^\s*\+/.test(s)) r = r.length === 12 && r.slice(0, 2) === '90' ? r.slice(2) : '';
+  else if (r.length === 12 && r.slice(0, 2) === '90') r = r.slice(2);
+  else if (r.length === 11 && r.charAt(0) === '0') r = r.slice(1);
+  else if (r.length === 7 && r.slice(0, 3) === '444') return '444 ' + r.charAt(3) + ' ' + r.slice(4);
+  else r = '';
+  if (r.length !== 10) return s;
+  return '0' + r.slice(0, 3) + ' ' + r.slice(3, 6) + ' ' + r.slice(6, 8) + ' ' + r.slice(8);
+}
+
+// What an exported cell holds for the record's field `alan`: the text as
+// the page shows it, but a telephone in the national grouping.
+function disaAktarilan(alan, deger) {
+  return alan === 'telefon' && typeof deger === 'string' ? telefonuBicimle(deger) : deger;
 }
 
 // Turkish Excel opens this as it is: UTF-8 with BOM, ';' between fields,

@@ -23,7 +23,7 @@ function yazdirmaBilgisi() {
 
 function sonucSatirlariTablosu() {
   return [BASLIKLAR].concat(kayitlariOku().map(function (k) {
-    return ALANLAR.map(function (a) { return k[a]; });
+    return ALANLAR.map(function (a) { return disaAktarilan(a, k[a]); });
   }));
 }
 
@@ -50,7 +50,10 @@ function sonuclariKur(arama) {
   if (arama.aramaYapildi) {
     var ozet = bul('sonuc-ozeti');
     var adet = sonucSatirlari.length;
-    ozet.textContent = (adet > 0 ? adet + ' işletme bulundu' : 'İşletme bulunamadı') +
+    // A failed search is never told as one that found nothing.
+    var bas = arama.aramaDurumu === 'hata' ? 'Arama yapılamadı' :
+        adet > 0 ? adet + ' işletme bulundu' : 'İşletme bulunamadı';
+    ozet.textContent = bas +
         (bilinenArama ? ' — Sektör: ' + bilinenArama.sektor + ', Yer: ' + bilinenArama.il_ilce : '') + '.';
     ozet.hidden = false;
     if (bilinenArama) {

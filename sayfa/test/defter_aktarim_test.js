@@ -19,16 +19,20 @@ function aday(degisiklik) {
 describe('defter_aktarim', () => {
   test('defterin csv ve json yedeği okununca aynı adaylar geri gelir', () => {
     const a = aktarim();
-    const adaylar = [aday(), aday({ firma_adi: '=HYPERLINK("x")', not: '@', link: '', degisim: '2024-01-03T00:00:00.000Z' })];
+    const adaylar = [aday(), aday({ firma_adi: '=HYPERLINK("x")', puan: '-2+3', not: '@', link: '',
+      degisim: '2024-01-03T00:00:00.000Z' })];
     adaylar.forEach((k, i) => a.kaydiYerlestir('k' + i, k));
     a.kaydiYerlestir('bozuk', { deger: 42 });
     const enYeniUstte = [adaylar[1], adaylar[0]];
+    // The CSV writes the Turkish telephone in national grouping; every
+    // other text comes back exactly, the formula guard taken off again.
+    const csvdeki = enYeniUstte.map((k) => Object.assign({}, k, { telefon: '0532 123 45 67' }));
     const csv = a.csvAdaylari(a.defterCsv());
-    assert.deepEqual(csv, { adaylar: enYeniUstte, bozuk: 0 });
+    assert.deepEqual(csv, { adaylar: csvdeki, bozuk: 0 });
     const json = a.jsonAdaylari(a.defterJson());
     assert.deepEqual(json, { adaylar: enYeniUstte, bozuk: 0, ham: [{ anahtar: 'bozuk', deger: { deger: 42 } }] });
     assert.deepEqual(a.dosyaAdaylari(' \n' + a.defterJson()).adaylar, enYeniUstte);
-    assert.deepEqual(a.dosyaAdaylari(a.defterCsv()).adaylar, enYeniUstte);
+    assert.deepEqual(a.dosyaAdaylari(a.defterCsv()).adaylar, csvdeki);
   });
 
   test('csv sütunları başlık metinleriyle, sırası ve büyük küçük harfi ne olursa olsun bulunur', () => {
@@ -37,6 +41,9 @@ describe('defter_aktarim', () => {
     assert.equal(r.bozuk, 1);  // the row without a name
     assert.deepEqual(r.adaylar.map((k) => [k.firma_adi, k.telefon, k.il_ilce, k.durum]),
         [['Ali', '0532', 'Kadıköy', 'Potansiyel'], ['=B', '=1', '', 'Potansiyel']]);
+    // A telephone is text as the file has it, never a number.
+    assert.deepEqual(a.csvAdaylari('Firma Adı;Telefon\r\nA;05321234567\r\nB;+905551112233\r\nC;\'+90 5\r\n')
+        .adaylar.map((k) => k.telefon), ['05321234567', '+905551112233', '+90 5']);
   });
 
   test('adı olmayan ya da defter yedeği olmayan dosya hatayla reddedilir', () => {

@@ -44,6 +44,10 @@ describe('defter_modeli', () => {
     for (const [kayit, beklenen] of [
       [{ firma_adi: ' KUAFÖR ALİ ', telefon: '0532 123 45 67', link: '' }, 'ad:kuaför ali|05321234567'],
       [{ firma_adi: 'kuaför ali', telefon: '(0532) 123-45-67', link: 'https://example.com/maps' }, 'ad:kuaför ali|05321234567'],
+      // A Turkish number in any form, as an exported file writes it or not.
+      [{ firma_adi: 'kuaför ali', telefon: '+90 532 123 45 67' }, 'ad:kuaför ali|05321234567'],
+      [{ firma_adi: 'kuaför ali', telefon: '905321234567' }, 'ad:kuaför ali|05321234567'],
+      [{ firma_adi: 'kuaför ali', telefon: '+49 151 2345678' }, 'ad:kuaför ali|491512345678'],
       [{ firma_adi: 'Berber', telefon: '-', link: '-' }, 'ad:berber|'],
       [{ firma_adi: 'Berber' }, 'ad:berber|'],
       [{}, 'ad:|'],

@@ -59,7 +59,7 @@ describe('metin', () => {
     }
   });
 
-  test('formül korunması hesap tablosunun formül sandığı hücreye kesme işareti koyar, telefonu ve tireyi bırakır', () => {
+  test('formül korunması işaretle, sekmeyle ya da satır başıyla başlayan her hücreye kesme koyar, yalnız tireyi bırakır', () => {
     for (const [girdi, beklenen] of [
       ['=HYPERLINK("x")', '\'=HYPERLINK("x")'],
       ['@SUM(A1)', '\'@SUM(A1)'],
@@ -68,12 +68,17 @@ describe('metin', () => {
       ['\t=1+1', '\'\t=1+1'],
       ['\r=1+1', '\'\r=1+1'],
       ['\'zaten', '\'\'zaten'],
-      ['+90 532 123 45 67', '+90 532 123 45 67'],
-      ['-5', '-5'],
-      ['- 5', '- 5'],
+      // A digit or a blank after the sign is a formula all the same.
+      ['-2+3+cmd|\' /C calc\'!A0', '\'-2+3+cmd|\' /C calc\'!A0'],
+      ['+1+1', '\'+1+1'],
+      ['+90 532 123 45 67', '\'+90 532 123 45 67'],
+      ['-5', '\'-5'],
+      ['- 5', '\'- 5'],
+      ['+', '\'+'],
+      ['\'-', '\'\'-'],
       ['-', '-'],
-      ['+', '+'],
       ['a=b', 'a=b'],
+      ['0532 123 45 67', '0532 123 45 67'],
       ['', ''],
     ]) {
       assert.equal(m.hucreyiKoru(girdi), beklenen, JSON.stringify(girdi));
@@ -82,6 +87,38 @@ describe('metin', () => {
     assert.equal(m.hucreyiKoru(undefined), '');
     assert.equal(m.hucreyiKoru(null), '');
     assert.equal(m.hucreyiKoru(42), '42');
+  });
+
+  test('Türk telefonu her biçimde ulusal gruplamayla yazılır, başkası bulunduğu gibi kalır', () => {
+    for (const [girdi, beklenen] of [
+      ['05321234567', '0532 123 45 67'],
+      ['0532 123 45 67', '0532 123 45 67'],
+      ['+905321234567', '0532 123 45 67'],
+      ['+90 532 123 45 67', '0532 123 45 67'],
+      ['+ 90 216 123 45 67', '0216 123 45 67'],
+      ['905551112233', '0555 111 22 33'],
+      ['90 216 123 45 67', '0216 123 45 67'],
+      ['02161234567', '0216 123 45 67'],
+      ['\u00A00216\u202F123 45\t67 ', '0216 123 45 67'],
+      ['4440444', '444 0 444'],
+      ['444 04 44', '444 0 444'],
+      ['5321234567', '5321234567'],  // no 0 or 90 in front
+      ['0532 123 45 6', '0532 123 45 6'],
+      ['+90 532 123 45 678', '+90 532 123 45 678'],
+      ['0090 532 123 45 67', '0090 532 123 45 67'],
+      ['+49 151 2345678', '+49 151 2345678'],
+      ['(0216) 555 01 01', '(0216) 555 01 01'],
+      ['0532-123-45-67', '0532-123-45-67'],
+      ['4441234 dahili 5', '4441234 dahili 5'],
+      ['+4440444', '+4440444'],
+      ['-', '-'],
+      ['', ''],
+    ]) {
+      assert.equal(m.telefonuBicimle(girdi), beklenen, JSON.stringify(girdi));
+    }
+    // Only the telephone column is written so.
+    assert.equal(m.disaAktarilan('telefon', '+905321234567'), '0532 123 45 67');
+    assert.equal(m.disaAktarilan('not', '+905321234567'), '+905321234567');
   });
 
   test('csv BOM ile başlar, her alanı tırnaklar, noktalı virgülle ayırır ve CRLF ile biter', () => {
@@ -96,6 +133,7 @@ describe('metin', () => {
       ['=2+2', '\'baştaki kesme'],
       ['@x', ''],
       ['+90 532 123 45 67', '-'],
+      ['-2+3', '\'-'],
     ];
     const okunan = m.csvCoz(m.csvOlustur(tablo)).map((s) => s.map(m.hucreyiCoz));
     assert.deepEqual(okunan, tablo);
@@ -110,7 +148,7 @@ describe('metin', () => {
 
   test('tsv hücre içindeki sekme ve satır sonunu boşluk yapar, tırnaklıyı tırnaklar, formülü korur', () => {
     assert.equal(m.tsvOlustur([['a\tb', 'c\r\nd'], ['"x"', '=1'], ['+90 5', '']]),
-        'a b\tc d\r\n"""x"""\t\'=1\r\n+90 5\t\r\n');
+        'a b\tc d\r\n"""x"""\t\'=1\r\n\'+90 5\t\r\n');
   });
 
   test('dosya adı Windows\'un yasakladığı karakterleri ve sondaki nokta ile boşluğu atar', () => {
