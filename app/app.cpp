@@ -191,8 +191,8 @@ struct ret_metni {
   const char* aciklama;
 };
 
-// The Turkish page for the statuses that refuse a request as malformed or
-// too large; null for the others.
+// The Turkish page for the statuses that refuse a request as malformed, too
+// large or not ours to act on; null for the others.
 const ret_metni* ret_metni_bul(int durum) {
   static const ret_metni COK_BUYUK{"İstek çok büyük",
                                    "Gönderilen veri bu sayfa için fazla büyük; istek reddedildi."};
@@ -202,6 +202,9 @@ const ret_metni* ret_metni_bul(int durum) {
   static const ret_metni UZUNLUK{"İsteğin uzunluğu belirtilmemiş",
                                  "Veri gönderen bir istek uzunluğunu belirtmelidir; istek reddedildi."};
   static const ret_metni GECERSIZ{"Geçersiz istek", "İstek okunamadı; istek reddedildi."};
+  static const ret_metni YASAK{"İstek reddedildi",
+                               "Bu istek yalnızca DORVEK'in kendi sayfasından yapılabilir; istek reddedildi. "
+                               "Program çalışmaya devam ediyor."};
   switch (durum) {
     case 413:
       return &COK_BUYUK;
@@ -213,6 +216,8 @@ const ret_metni* ret_metni_bul(int durum) {
       return &UZUNLUK;
     case 400:
       return &GECERSIZ;
+    case 403:
+      return &YASAK;
     default:
       return nullptr;
   }
@@ -278,13 +283,17 @@ bool bizim_adimiz_mi(const httplib::Request& istek, int port) {
 }
 
 // A search and the close control act; another site must not trigger them by
-// a form or a link. Browsers say where a request comes from in Sec-Fetch-Site
-// (an address typed by hand is "none"); older ones only in Origin. Tools on
-// this machine (curl, scripts) send neither and are allowed.
-bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port) {
+// a form or a link. Browsers say where a request comes from in Sec-Fetch-Site;
+// older ones only in Origin. Tools on this machine (curl, scripts) send
+// neither and are allowed. "none" is the browser's own visit: an address
+// typed by hand, and also a link opened from another program (mail, chat, a
+// PDF), which stays "none" through any redirect the linked site answers with.
+// A search may come that way; the close control only from our own page, so
+// that no page on the web can end the program by redirecting to it.
+bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port, bool kendiliginden_kabul) {
   if (istek.has_header("Sec-Fetch-Site")) {
     const std::string site = adres::ascii_kucuk_harfle(istek.get_header_value("Sec-Fetch-Site"));
-    return site == "same-origin" || site == "none";
+    return site == "same-origin" || (kendiliginden_kabul && site == "none");
   }
   if (istek.has_header("Origin")) {
     const std::string koken = adres::ascii_kucuk_harfle(istek.get_header_value("Origin"));
@@ -308,6 +317,7 @@ httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar
   }
   const std::string& m = istek.method;
   bool eylem = false;
+  bool kendiliginden_kabul = true;
   if (istek.path == "/") {
     if (m != "GET" && m != "HEAD" && m != "POST") {
       yanit.set_header("Allow", "GET, HEAD, POST");
@@ -323,8 +333,9 @@ httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar
       return R::Handled;
     }
     eylem = true;
+    kendiliginden_kabul = false;
   }
-  if (eylem && !istek_kaynagi_uygun_mu(istek, ayarlar.port)) {
+  if (eylem && !istek_kaynagi_uygun_mu(istek, ayarlar.port, kendiliginden_kabul)) {
     yanit.status = 403;
     return R::Handled;
   }
@@ -377,8 +388,6 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
     if (ret != nullptr) {
       metin = ret_sayfasi(ret->baslik, ret->aciklama);
       tur = "text/html; charset=utf-8";
-    } else if (yanit.status == 403) {
-      metin = "403 Forbidden";
     } else if (yanit.status == 404) {
       metin = "404 Not Found";
     } else if (yanit.status == 405) {

@@ -267,37 +267,51 @@ TEST_F(app_sunucu, arama_ve_kapatma_yalnizca_kendi_sayfamizdan_olur) {
   const std::string bizim = "http://127.0.0.1:" + std::to_string(port_);
   struct durum {
     httplib::Headers basliklar;
-    bool izin;
+    bool arama, kapatma;
   };
   const durum durumlar[] = {
-      {{}, true},  // curl and scripts on this machine
-      {{{"Sec-Fetch-Site", "same-origin"}}, true},
-      {{{"Sec-Fetch-Site", "same-origin"}, {"Origin", "null"}}, true},  // no-referrer policy
-      {{{"Sec-Fetch-Site", "none"}}, true},                             // typed by hand
-      {{{"Sec-Fetch-Site", "cross-site"}}, false},
-      {{{"Sec-Fetch-Site", "same-site"}}, false},
-      {{{"Sec-Fetch-Site", "cross-site"}, {"Origin", bizim}}, false},
-      {{{"Origin", bizim}}, true},
-      {{{"Origin", "http://localhost:" + std::to_string(port_)}}, true},
-      {{{"Origin", "http://evil.example"}}, false},
-      {{{"Origin", "null"}}, false},
-      {{{"Origin", bizim + ".evil.example"}}, false},
+      {{}, true, true},  // curl and scripts on this machine
+      {{{"Sec-Fetch-Site", "same-origin"}}, true, true},
+      {{{"Sec-Fetch-Site", "SAME-ORIGIN"}}, true, true},
+      {{{"Sec-Fetch-Site", "same-origin"}, {"Origin", "null"}}, true, true},  // no-referrer policy
+      // The browser's own visit: typed by hand, or a link from another
+      // program that a web site redirected to the close route.
+      {{{"Sec-Fetch-Site", "none"}}, true, false},
+      {{{"Sec-Fetch-Site", "none"}, {"Origin", bizim}}, true, false},
+      {{{"Sec-Fetch-Site", "cross-site"}}, false, false},
+      {{{"Sec-Fetch-Site", "same-site"}}, false, false},
+      {{{"Sec-Fetch-Site", "cross-site"}, {"Origin", bizim}}, false, false},
+      {{{"Origin", bizim}}, true, true},
+      {{{"Origin", "http://localhost:" + std::to_string(port_)}}, true, true},
+      {{{"Origin", "http://evil.example"}}, false, false},
+      {{{"Origin", "null"}}, false, false},
+      {{{"Origin", bizim + ".evil.example"}}, false, false},
   };
-  for (const auto& [basliklar, izin] : durumlar) {
+  for (const auto& [basliklar, arama, kapatma] : durumlar) {
+    const std::string ne = basliklar.empty() ? "(none)" : basliklar.begin()->second;
     cagrilar_.clear();
     kapatma_sayisi_ = 0;
     auto y =
         gonder("POST", "/", "sektor=kebap&il_ilce=Fatih", "application/x-www-form-urlencoded", basliklar);
     ASSERT_TRUE(y);
-    EXPECT_EQ(y->status, izin ? 200 : 403);
-    EXPECT_EQ(cagrilar().size(), izin ? 2u : 0u);
+    EXPECT_EQ(y->status, arama ? 200 : 403) << ne;
+    EXPECT_EQ(cagrilar().size(), arama ? 2u : 0u) << ne;
     auto k = gonder("GET", "/programi_kapat", "", "", basliklar);
     ASSERT_TRUE(k);
-    EXPECT_EQ(kapatma_sayisi_.load(), izin ? 1 : 0);
-    if (!izin) {
-      EXPECT_EQ(k->status, 403);
+    EXPECT_EQ(kapatma_sayisi_.load(), kapatma ? 1 : 0) << ne;
+    if (!kapatma) {
+      EXPECT_EQ(k->status, 403) << ne;
     }
   }
+  // The refusal is a Turkish page that says the program goes on.
+  const std::string ret =
+      test_destek::ham_gonder(port_, "GET /programi_kapat HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                         std::to_string(port_) + "\r\nSec-Fetch-Site: none\r\n\r\n")
+          .metin;
+  EXPECT_THAT(ret, HasSubstr("403"));
+  EXPECT_THAT(ret, HasSubstr("<h1>İstek reddedildi</h1>"));
+  EXPECT_THAT(ret, HasSubstr("Program çalışmaya devam ediyor."));
+  EXPECT_EQ(kapatma_sayisi_.load(), 0);
   // The page itself may be loaded from anywhere: it does nothing.
   auto y = gonder("GET", "/", "", "", {{"Sec-Fetch-Site", "cross-site"}});
   ASSERT_TRUE(y);
