@@ -131,10 +131,24 @@ std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
   return sayfa;
 }
 
+// A multipart form is known field by field only once it is read, so its
+// fields get the url-encoded form's limit here: the whole body is capped far
+// higher, for the boundaries and part headers.
+bool cok_parcali_alan_fazla_buyuk_mu(const httplib::Request& istek) {
+  for (const auto& [ad, parca] : istek.files) {
+    if (parca.filename.empty() && parca.content.size() > ic::FORM_SINIRI) return true;
+  }
+  return false;
+}
+
 void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, httplib::Response& yanit) {
   std::vector<scraper::firma_kaydi> veriler;
   std::vector<urun_zeka::urun_onerisi> onerilen_urunler;
   if (istek.method == "POST") {
+    if (cok_parcali_alan_fazla_buyuk_mu(istek)) {
+      yanit.status = 413;  // the error answer fills in the page
+      return;
+    }
     const form_alanlari alanlar = ic::formu_oku(istek);
     const std::string sektor = alan(alanlar, "sektor");
     const std::string il_ilce = alan(alanlar, "il_ilce");
@@ -255,7 +269,13 @@ int boyut_denetimi(const httplib::Request& istek) {
   if (!istek.has_header("Content-Length")) {
     return istek.method == "POST" || istek.method == "PUT" || istek.method == "PATCH" ? 411 : 0;
   }
+  // cpp-httplib reads the body by the first Content-Length; a proxy or
+  // another reader may take another one, and the rest of the body would then
+  // be a request of its own.
   const std::string uzunluk_degeri = istek.get_header_value("Content-Length");
+  for (auto [bas, son] = istek.headers.equal_range("Content-Length"); bas != son; ++bas) {
+    if (bas->second != uzunluk_degeri) return 400;
+  }
   std::string_view uzunluk_metni = uzunluk_degeri;
   if (uzunluk_metni.empty() || uzunluk_metni.find_first_not_of("0123456789") != std::string_view::npos) {
     return 400;

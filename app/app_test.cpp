@@ -416,6 +416,21 @@ TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
   };
   std::string basliklar;
   for (int i = 0; i < 120; ++i) basliklar += "X-" + std::to_string(i) + ": y\r\n";
+  const std::string sinir = "----dorvekSinir";
+  const std::string cok_parcali = "Content-Type: multipart/form-data; boundary=" + sinir + "\r\n";
+  // A multipart body with the field `sektor` of `uzunluk` bytes, filled up
+  // to `toplam` bytes with a file part, which is no field.
+  auto parcalar = [&](size_t uzunluk, size_t toplam) {
+    std::string g = "--" + sinir + "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nFatih\r\n--" +
+                    sinir + "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\n" +
+                    std::string(uzunluk, 'k') + "\r\n--" + sinir +
+                    "\r\nContent-Disposition: form-data; name=\"ek\"; filename=\"ek.txt\"\r\n\r\n";
+    const std::string kapanis = "\r\n--" + sinir + "--\r\n";
+    return g + std::string(toplam - g.size() - kapanis.size(), 'd') + kapanis;
+  };
+  auto uzunluklu = [](const std::string& govde) {
+    return "Content-Length: " + std::to_string(govde.size()) + "\r\n\r\n" + govde;
+  };
   struct durum {
     std::string istek;
     int durum;
@@ -435,6 +450,16 @@ TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
       {bas + form + "Content-Length: 99999999999999999999999\r\n\r\n", 413, "İstek çok büyük"},
       {bas + form + "Content-Length: -1\r\n\r\n", 400, "Geçersiz istek"},
       {bas + basliklar + "Content-Length: 0\r\n\r\n", 431, "İstek başlıkları çok büyük"},
+      // Two lengths that disagree: whichever a reader takes, the rest would
+      // pass for a request of its own.
+      {bas + form + "Content-Length: 13\r\nContent-Length: 30\r\n\r\nsektor=a&il_ilce=b&x=GET / HT", 400,
+       "Geçersiz istek"},
+      {bas + form + "Content-Length: 30\r\nContent-Length: 13\r\n\r\nsektor=a&il_ilce=b&x=GET / HT", 400,
+       "Geçersiz istek"},
+      {bas + form + "Content-Length: 13\r\nContent-Length: 013\r\n\r\nsektor=a&il_ilce=b", 400,
+       "Geçersiz istek"},
+      // A multipart field is held to the url-encoded form's limit.
+      {bas + cok_parcali + uzunluklu(parcalar(8193, 9000)), 413, "İstek çok büyük"},
       {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 414, "Adres çok uzun"},
   };
   for (const durum& d : durumlar) {
@@ -458,17 +483,19 @@ TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
     ASSERT_EQ(cagrilar().size(), 2u) << tur;
     EXPECT_EQ(cagrilar()[1].sektor.size(), 8192u - 21);
   }
-  cagrilar_.clear();
-  const std::string sinir = "----dorvekSinir";
-  std::string parcalar = "--" + sinir +
-                         "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nFatih\r\n--" + sinir +
-                         "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\n";
-  const std::string kapanis = "\r\n--" + sinir + "--\r\n";
-  parcalar += std::string(std::size_t{64} * 1024 - parcalar.size() - kapanis.size(), 'k') + kapanis;
-  ham_yanit y = ham_gonder(port_, bas + "Content-Type: multipart/form-data; boundary=" + sinir +
-                                      "\r\nContent-Length: 65536\r\nConnection: close\r\n\r\n" + parcalar);
-  EXPECT_EQ(y.durum(), 200);
-  EXPECT_EQ(cagrilar().size(), 2u);
+  // A multipart body up to the body limit, its field at the form limit, is
+  // read; and so is a length given twice alike.
+  const std::string cok_parcali_istekler[] = {
+      bas + cok_parcali + "Connection: close\r\n" + uzunluklu(parcalar(8192, std::size_t{64} * 1024)),
+      bas + form + "Connection: close\r\nContent-Length: 8192\r\n" + uzunluklu(alanlar(8192)),
+  };
+  for (const std::string& istek : cok_parcali_istekler) {
+    cagrilar_.clear();
+    ham_yanit y = ham_gonder(port_, istek);
+    EXPECT_EQ(y.durum(), 200) << istek.substr(0, 150);
+    ASSERT_EQ(cagrilar().size(), 2u);
+    EXPECT_EQ(cagrilar()[1].sektor.size(), istek.find("multipart") != std::string::npos ? 8192u : 8192u - 21);
+  }
 
   // The server goes on serving.
   auto sayfa = gonder("GET", "/");
