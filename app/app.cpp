@@ -2,8 +2,10 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <kainjow/mustache.hpp>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -167,6 +169,72 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
                     "text/html; charset=utf-8");
 }
 
+// The places for searches: at most ESZAMANLI_ARAMA_SINIRI run, at most
+// BEKLEYEN_ARAMA_SINIRI wait, each for a bounded time. A search that waits
+// holds its worker (cpp-httplib answers on the thread that read the
+// request), hence the bound on how many may wait.
+class arama_kapisi {
+ public:
+  // Whether a place was had within `sure`; false at once when as many
+  // searches wait as may.
+  bool gir(std::chrono::milliseconds sure) {
+    std::unique_lock<std::mutex> k(kilit_);
+    // A newcomer goes ahead only when nobody waits: a place that frees up
+    // belongs to a search that has waited for it.
+    if (bekleyen_ == 0 && calisan_ < ESZAMANLI_ARAMA_SINIRI) {
+      ++calisan_;
+      return true;
+    }
+    if (bekleyen_ >= BEKLEYEN_ARAMA_SINIRI) return false;
+    ++bekleyen_;
+    const bool girdi = bos_yer_.wait_for(k, sure, [this] { return calisan_ < ESZAMANLI_ARAMA_SINIRI; });
+    --bekleyen_;
+    if (girdi) ++calisan_;
+    return girdi;
+  }
+
+  void cik() {
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      --calisan_;
+    }
+    bos_yer_.notify_one();
+  }
+
+ private:
+  std::mutex kilit_;
+  std::condition_variable bos_yer_;
+  std::size_t calisan_ = 0;
+  std::size_t bekleyen_ = 0;
+};
+
+// Whether `istek` would run a search: a post whose form has both fields.
+bool arama_istegi_mi(const httplib::Request& istek) {
+  if (istek.method != "POST" || cok_parcali_alan_fazla_buyuk_mu(istek)) return false;
+  const form_alanlari alanlar = ic::formu_oku(istek);
+  return !alan(alanlar, "sektor").empty() && !alan(alanlar, "il_ilce").empty();
+}
+
+// `index` for a search once it has its place; the "another search is
+// running" answer (503) when it gets none in time.
+void sirayla_index(arama_kapisi& kapi, const uygulama_ayarlari& ayarlar, const httplib::Request& istek,
+                   httplib::Response& yanit) {
+  if (!arama_istegi_mi(istek)) {
+    index(ayarlar, istek, yanit);
+    return;
+  }
+  if (!kapi.gir(ayarlar.arama_bekleme_siniri)) {
+    yanit.set_header("Retry-After", "30");
+    yanit.status = 503;  // the error answer fills in the page
+    return;
+  }
+  struct yer_birak {
+    arama_kapisi& k;
+    ~yer_birak() { k.cik(); }
+  } birak{kapi};
+  index(ayarlar, istek, yanit);
+}
+
 void duz_yanit(httplib::Response& yanit, int durum, const char* metin) {
   yanit.status = durum;
   yanit.set_content(metin, "text/plain; charset=utf-8");
@@ -216,6 +284,10 @@ const ret_metni* ret_metni_bul(int durum) {
   static const ret_metni UZUNLUK{"İsteğin uzunluğu belirtilmemiş",
                                  "Veri gönderen bir istek uzunluğunu belirtmelidir; istek reddedildi."};
   static const ret_metni GECERSIZ{"Geçersiz istek", "İstek okunamadı; istek reddedildi."};
+  static const ret_metni ARAMA_SURUYOR{
+      "Başka bir arama çalışıyor",
+      "Aynı anda en çok iki arama yapılabilir ve öteki aramalar henüz bitmedi. Biraz sonra yeniden "
+      "deneyin. <a href=\"/\">Arama sayfasına dön</a>"};
   static const ret_metni YASAK{"İstek reddedildi",
                                "Bu istek yalnızca DORVEK'in kendi sayfasından yapılabilir; istek reddedildi. "
                                "Program çalışmaya devam ediyor."};
@@ -232,6 +304,8 @@ const ret_metni* ret_metni_bul(int durum) {
       return &GECERSIZ;
     case 403:
       return &YASAK;
+    case 503:
+      return &ARAMA_SURUYOR;
     default:
       return nullptr;
   }
@@ -368,8 +442,9 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   sunucu.set_pre_routing_handler([ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
     return istegi_denetle(ayarlar, istek, yanit);
   });
-  auto sayfa = [ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
-    index(ayarlar, istek, yanit);
+  auto kapi = std::make_shared<arama_kapisi>();
+  auto sayfa = [ayarlar, kapi](const httplib::Request& istek, httplib::Response& yanit) {
+    sirayla_index(*kapi, ayarlar, istek, yanit);
   };
   sunucu.Get("/", sayfa);
   sunucu.Post("/", sayfa);
@@ -421,6 +496,10 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
       yanit.set_content(metin, tur);
     }
   });
+  // cpp-httplib's default pool follows the machine's cores (8 on a small
+  // one); sized here so that searches, running and waiting, leave workers
+  // for everything else.
+  sunucu.new_task_queue = [] { return new httplib::ThreadPool(ISCI_SAYISI); };
   sunucu.set_payload_max_length(ic::GOVDE_SINIRI);
   // The headers and the body go out in separate writes; with Nagle's
   // algorithm against the browser's delayed ACK every request after the

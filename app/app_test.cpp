@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -61,12 +63,16 @@ class app_sunucu : public ::testing::Test {
       return firmalar_;
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };
+    ayarlari_degistir(a);
     app::rotalari_kur(sunucu_, a);
     dinleyici_.baslat();
     istemci_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   }
 
   void TearDown() override { dinleyici_.durdur(); }
+
+  // What a fixture of its own changes before the routes are set up.
+  virtual void ayarlari_degistir(app::uygulama_ayarlari&) {}
 
   void kaydet(cagri c) {
     std::lock_guard<std::mutex> kilit(kilit_);
@@ -344,6 +350,123 @@ TEST_F(app_sunucu, sablon_ya_da_oneri_hatasi_duz_500_verir_ve_sunucu_surer) {
   auto y = gonder("GET", "/");
   ASSERT_TRUE(y);
   EXPECT_EQ(y->status, 200);
+}
+
+// Searches that hold their place until the test lets them go, with a short
+// wait for a place.
+class app_arama_sirasi : public app_sunucu {
+ protected:
+  static constexpr std::chrono::milliseconds BEKLEME{3000};
+
+  void ayarlari_degistir(app::uygulama_ayarlari& a) override {
+    a.arama_bekleme_siniri = BEKLEME;
+    a.google_maps_bot = [this](const std::string& sektor, const std::string&) {
+      std::unique_lock<std::mutex> k(sira_kilidi_);
+      ++calisan_;
+      en_cok_calisan_ = std::max(en_cok_calisan_, calisan_);
+      baslayanlar_.push_back(sektor);
+      sira_kosulu_.notify_all();
+      sira_kosulu_.wait(k, [this] { return izin_ > 0; });
+      --izin_;
+      --calisan_;
+      return std::vector<scraper::firma_kaydi>{};
+    };
+  }
+  void TearDown() override {
+    birak(1000);
+    app_sunucu::TearDown();
+  }
+
+  void birak(int n) {
+    std::lock_guard<std::mutex> k(sira_kilidi_);
+    izin_ += n;
+    sira_kosulu_.notify_all();
+  }
+  bool baslayan_sayisini_bekle(size_t n) {
+    std::unique_lock<std::mutex> k(sira_kilidi_);
+    return sira_kosulu_.wait_for(k, std::chrono::seconds(10), [&] { return baslayanlar_.size() >= n; });
+  }
+
+  struct sonuc {
+    int durum = 0;
+    std::string govde;
+    std::chrono::milliseconds sure{0};
+  };
+  // One search on a connection of its own, on a thread of its own.
+  std::thread ara(const std::string& sektor, sonuc& s) {
+    return std::thread([this, sektor, &s] {
+      httplib::Client c("127.0.0.1", port_);
+      c.set_read_timeout(std::chrono::seconds(30));
+      const auto bas = std::chrono::steady_clock::now();
+      auto y = c.Post("/", "sektor=" + sektor + "&il_ilce=Fatih", "application/x-www-form-urlencoded");
+      s.sure = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - bas);
+      if (y) {
+        s.durum = y->status;
+        s.govde = y->body;
+      }
+      ++yanitlanan_;
+    });
+  }
+
+  std::mutex sira_kilidi_;
+  std::condition_variable sira_kosulu_;
+  int calisan_ = 0, en_cok_calisan_ = 0, izin_ = 0;
+  std::vector<std::string> baslayanlar_;
+  std::atomic<int> yanitlanan_{0};
+};
+
+TEST_F(app_arama_sirasi, ucuncu_arama_yer_acilinca_calisir_ve_ikiden_fazlasi_birlikte_calismaz) {
+  sonuc s[3];
+  std::vector<std::thread> is;
+  for (int i = 0; i < 3; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
+  ASSERT_TRUE(baslayan_sayisini_bekle(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(baslayanlar_.size(), 2u);  // the third waits
+  birak(1);
+  EXPECT_TRUE(baslayan_sayisini_bekle(3));
+  birak(2);
+  for (auto& t : is) t.join();
+  for (const sonuc& r : s) EXPECT_EQ(r.durum, 200);
+  EXPECT_EQ(en_cok_calisan_, 2);
+  // Every search asked the recommender before it waited for its place.
+  const std::vector<cagri> c = cagrilar();
+  EXPECT_EQ(std::count_if(c.begin(), c.end(), [](const cagri& k) { return k.islev == "urun_oner"; }), 3);
+}
+
+TEST_F(app_arama_sirasi, bekleyemeyen_ya_da_beklemesi_dolan_arama_turkce_yanit_alir_ve_sayfa_gosterilir) {
+  // More searches than the server has workers: two run, six wait, the rest
+  // are answered at once, and a page view still gets through.
+  constexpr int ARAMA = static_cast<int>(app::ISCI_SAYISI) + 4;
+  std::vector<sonuc> s(ARAMA);
+  std::vector<std::thread> is;
+  for (int i = 0; i < ARAMA; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
+  ASSERT_TRUE(baslayan_sayisini_bekle(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every search has reached the server
+  {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(std::chrono::seconds(2));
+    auto sayfa = c.Get("/");
+    ASSERT_TRUE(sayfa) << "a page view waited behind the searches";
+    EXPECT_EQ(sayfa->status, 200);
+  }
+  // The two that run are let go once every other search has its answer.
+  EXPECT_TRUE(test_destek::bekle([&] { return yanitlanan_ == ARAMA - 2; }, std::chrono::seconds(20)));
+  EXPECT_EQ(baslayanlar_.size(), 2u);
+  birak(2);
+  for (auto& t : is) t.join();
+  int calisan = 0, bekleyen = 0, hemen = 0;
+  for (const sonuc& r : s) {
+    if (r.durum == 200) {
+      ++calisan;
+      continue;
+    }
+    ASSERT_EQ(r.durum, 503);
+    EXPECT_THAT(r.govde, HasSubstr("<h1>Başka bir arama çalışıyor</h1>"));
+    (r.sure >= BEKLEME ? bekleyen : hemen)++;
+  }
+  EXPECT_EQ(calisan, 2);
+  EXPECT_EQ(bekleyen, static_cast<int>(app::BEKLEYEN_ARAMA_SINIRI));
+  EXPECT_EQ(hemen, ARAMA - 2 - static_cast<int>(app::BEKLEYEN_ARAMA_SINIRI));
 }
 
 // What a raw connection got back: the whole answer, and whether the server
