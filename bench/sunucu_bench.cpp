@@ -7,14 +7,19 @@
 //  - how soon a request that announces a 2 GB body is refused;
 //  - how long a silent connection and a stalled request hold their worker;
 //  - how long a page view waits while as many clients as the server has
-//    workers send one header line every 3 s.
+//    workers send one header line every 3 s;
+//  - GET / per second from ours and from bare cpp-httplib serving the same
+//    page bytes, each server in a child process of its own, and the RSS of
+//    ours idle and after HIZ_ISTEGI requests.
 //
 //   sunucu_bench [N]
 
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +42,9 @@ using saat = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int VARSAYILAN_TUR = 50;
-constexpr int YAVAS_ISTEMCI = 15;  // the size of cpp-httplib's worker pool here
+constexpr int YAVAS_ISTEMCI = static_cast<int>(app::ISCI_SAYISI);  // the server's worker pool
+constexpr int HIZ_ISTEGI = 15000;
+constexpr int HIZ_ISTEMCISI = 4;
 constexpr std::chrono::seconds YAVAS_SURE{12};
 
 double ms(saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -160,6 +167,120 @@ double kapanana_kadar(int port, const std::string& bas) {
   return ms(saat::now() - t);
 }
 
+// The RSS of process `pid` in KiB, from /proc.
+long rss_kib(pid_t pid) {
+  std::ifstream durum("/proc/" + std::to_string(pid) + "/status");
+  for (std::string satir; std::getline(durum, satir);) {
+    if (satir.starts_with("VmRSS:")) return std::atol(satir.c_str() + 6);
+  }
+  return -1;
+}
+
+// A server in a child process of its own, so that its RSS is its own; the
+// child is made before the bench starts any thread of its own.
+struct alt_sunucu {
+  pid_t pid = -1;
+  int port = 0;
+  ~alt_sunucu() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// `kur` sets the routes on the child's server, which listens on `port`.
+template <class F>
+void alt_sunucu_baslat(alt_sunucu& a, int port, F kur) {
+  a.port = port;
+  a.pid = ::fork();
+  if (a.pid == 0) {
+    httplib::Server sunucu;
+    kur(sunucu);
+    if (!sunucu.bind_to_port("127.0.0.1", port)) std::_Exit(1);
+    sunucu.listen_after_bind();
+    std::_Exit(0);
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const int s = baglan(port);
+    if (s >= 0) {
+      ::close(s);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  platform::hata_satiri_yaz("alt sunucu başlamadı");
+  std::exit(1);
+}
+
+// HIZ_ISTEGI GET / requests from HIZ_ISTEMCISI kept-alive clients at once;
+// requests per second.
+double saniyede_istek(int port, size_t beklenen_boyut) {
+  std::atomic<int> kalan{HIZ_ISTEGI};
+  std::atomic<bool> hata{false};
+  std::vector<std::thread> istemciler;
+  const auto bas = saat::now();
+  for (int i = 0; i < HIZ_ISTEMCISI; ++i) {
+    istemciler.emplace_back([&] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_keep_alive(true);
+      c.set_tcp_nodelay(true);
+      while (kalan.fetch_sub(1) > 0) {
+        auto y = c.Get("/");
+        if (!y || y->status != 200 || y->body.size() != beklenen_boyut) hata = true;
+      }
+    });
+  }
+  for (auto& t : istemciler) t.join();
+  const double saniye = std::chrono::duration<double>(saat::now() - bas).count();
+  if (hata) {
+    platform::hata_satiri_yaz("hız ölçümünde başarısız istek");
+    std::exit(1);
+  }
+  return HIZ_ISTEGI / saniye;
+}
+
+void hiz_ve_bellek(const fs::path& sablonlar) {
+  alt_sunucu bizim;
+  alt_sunucu_baslat(bizim, bos_port(), [&](httplib::Server& sunucu) {
+    app::uygulama_ayarlari a;
+    a.sablon_klasoru = sablonlar;
+    a.port = bizim.port;
+    a.programi_kapat = [] {};
+    app::rotalari_kur(sunucu, a);
+  });
+  std::string sayfa;
+  {
+    httplib::Client c("127.0.0.1", bizim.port);
+    auto y = c.Get("/");
+    if (!y || y->status != 200) {
+      platform::hata_satiri_yaz("sayfa alınamadı");
+      std::exit(1);
+    }
+    sayfa = y->body;
+  }
+  const long bos_rss = rss_kib(bizim.pid);
+  const double bizim_hiz = saniyede_istek(bizim.port, sayfa.size());
+  const long son_rss = rss_kib(bizim.pid);
+
+  alt_sunucu yalin;
+  alt_sunucu_baslat(yalin, bos_port(), [&](httplib::Server& sunucu) {
+    sunucu.Get("/", [&sayfa](const httplib::Request&, httplib::Response& y) {
+      y.set_content(sayfa, "text/html; charset=utf-8");
+    });
+  });
+  const double yalin_hiz = saniyede_istek(yalin.port, sayfa.size());
+
+  char bicim[200];
+  std::snprintf(bicim, sizeof bicim, "GET / (%zu bayt, %d istemci, %d istek): bizim %%.0f istek/s, ",
+                sayfa.size(), HIZ_ISTEMCISI, HIZ_ISTEGI);
+  satir((std::string(bicim) + "yalın cpp-httplib %.0f istek/s").c_str(), bizim_hiz, yalin_hiz);
+  satir("GET / hız oranı (bizim / yalın): %.2f", bizim_hiz / yalin_hiz);
+  std::snprintf(bicim, sizeof bicim, "sunucu RSS: boşta %%.1f MB, %d istekten sonra %%.1f MB", HIZ_ISTEGI);
+  satir(bicim, bos_rss / 1024.0, son_rss / 1024.0);
+  satir("RSS oranı (sonra / boşta): %.2f", static_cast<double>(son_rss) / static_cast<double>(bos_rss));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +293,9 @@ int main(int argc, char** argv) {
   fs::create_directories(sablonlar);
   fs::copy_file(fs::path(DORVEK_SABLONLAR) / "index.html", sablonlar / "index.html",
                 fs::copy_options::overwrite_existing);
+
+  // First: its servers are forked before this process has threads.
+  hiz_ve_bellek(sablonlar);
 
   for (bool gecikmesiz : {true, false}) {
     deneme_sunucusu sunucu(sablonlar, gecikmesiz);
