@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -56,6 +55,7 @@ using ic::form_alanlari;
 // connection may sit idle before its next request.
 constexpr std::chrono::seconds OKUMA_SURESI{5};
 constexpr std::chrono::seconds BOSTA_BAGLANTI_SURESI{5};
+constexpr std::size_t BAGLANTI_BASINA_ISTEK = 100;
 
 std::string alan(const form_alanlari& alanlar, const std::string& ad) {
   auto it = alanlar.find(ad);
@@ -71,39 +71,22 @@ std::string sablonu_oku(const std::filesystem::path& yol) {
   }
   std::ifstream dosya(yol, std::ios::binary);
   if (!dosya) throw platform::hata("Sayfa şablonu açılamadı: " + platform::yol_metni(yol));
-  std::ostringstream icerik;
-  icerik << dosya.rdbuf();
-  if (!dosya.good() && !dosya.eof())
-    throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
-  std::string metin = icerik.str();
+  // Read straight into the text, in pieces: the file may change size while
+  // it is read, and a stream buffer in between would copy it twice.
+  std::string metin;
+  char parca[16384];
+  while (dosya.read(parca, sizeof parca) || dosya.gcount() > 0) {
+    metin.append(parca, static_cast<size_t>(dosya.gcount()));
+  }
+  if (dosya.bad()) throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
   if (metin.empty()) throw platform::hata("Sayfa şablonu boş: " + platform::yol_metni(yol));
   return metin;
 }
-// Parsing the page's template (some 64 KB) takes several milliseconds,
-// reading it some microseconds: the parse of the text read last is kept and
-// each answer renders a copy of its own (rendering changes the object), made
-// anew as soon as the text read differs.
-kainjow::mustache::mustache cozumlenmis_sablon(const std::string& metin) {
-  static std::mutex kilit;
-  static std::string son_metin;
-  static std::optional<kainjow::mustache::mustache> son;
-  std::lock_guard<std::mutex> k(kilit);
-  if (!son || metin != son_metin) {
-    son.emplace(metin);
-    son_metin = metin;
-  }
-  return *son;
-}
 
-std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
-                            const std::vector<scraper::firma_kaydi>& veriler,
-                            const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
+// The values the page is rendered with.
+kainjow::mustache::data sayfa_degerleri(const std::vector<scraper::firma_kaydi>& veriler,
+                                        const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
   using kainjow::mustache::data;
-  // Read at every request: a template fixed on disk shows at the next
-  // reload, and a broken one fails only the request that meets it.
-  kainjow::mustache::mustache sablon = cozumlenmis_sablon(sablonu_oku(sablon_klasoru / SAYFA_SABLONU));
-  if (!sablon.is_valid()) throw platform::hata("Sayfa şablonu bozuk: " + sablon.error_message());
-
   data firmalar{data::type::list};
   for (const auto& f : veriler) {
     data kayit;
@@ -127,9 +110,61 @@ std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
   degerler.set("veriler", firmalar);
   degerler.set("onerilen_urunler", oneriler);
   degerler.set("version", std::string(MEVCUT_SURUM));
+  return degerler;
+}
 
-  std::string sayfa = sablon.render(degerler);
-  if (!sablon.is_valid()) throw platform::hata("Sayfa şablonu işlenemedi: " + sablon.error_message());
+// One template text and what is made of it once: its parse (some
+// milliseconds for its 64 KB) and the page without a search, which every
+// GET / shows alike. Never changed once made, so it is shared without a
+// lock.
+struct sablon_onbellegi {
+  explicit sablon_onbellegi(std::string m) : metin(std::move(m)), cozumlenmis(metin) {
+    if (!cozumlenmis.is_valid()) return;
+    kainjow::mustache::mustache kopya = cozumlenmis;  // rendering changes the object
+    bos_sayfa = kopya.render(sayfa_degerleri({}, {}));
+    if (!kopya.is_valid()) isleme_hatasi = kopya.error_message();
+  }
+  const std::string metin;
+  const kainjow::mustache::mustache cozumlenmis;
+  std::string bos_sayfa;
+  std::string isleme_hatasi;  // non-empty when the page without a search failed to render
+};
+
+// The cache for the template text read now: the one kept when the text is
+// the same, else a new one, which replaces it. The lock guards only the
+// pointer: the text is compared, and a new one made, outside it.
+std::shared_ptr<const sablon_onbellegi> sablon_onbellegi_al(std::string metin) {
+  static std::mutex kilit;
+  static std::shared_ptr<const sablon_onbellegi> son;
+  std::shared_ptr<const sablon_onbellegi> mevcut;
+  {
+    std::lock_guard<std::mutex> k(kilit);
+    mevcut = son;
+  }
+  if (mevcut && mevcut->metin == metin) return mevcut;
+  auto yeni = std::make_shared<const sablon_onbellegi>(std::move(metin));
+  std::lock_guard<std::mutex> k(kilit);
+  son = yeni;
+  return yeni;
+}
+
+std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
+                            const std::vector<scraper::firma_kaydi>& veriler,
+                            const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
+  // Read at every request: a template fixed on disk shows at the next
+  // reload, and a broken one fails only the request that meets it.
+  const auto sablon = sablon_onbellegi_al(sablonu_oku(sablon_klasoru / SAYFA_SABLONU));
+  if (!sablon->cozumlenmis.is_valid()) {
+    throw platform::hata("Sayfa şablonu bozuk: " + sablon->cozumlenmis.error_message());
+  }
+  if (veriler.empty() && onerilen_urunler.empty()) {
+    if (!sablon->isleme_hatasi.empty())
+      throw platform::hata("Sayfa şablonu işlenemedi: " + sablon->isleme_hatasi);
+    return sablon->bos_sayfa;
+  }
+  kainjow::mustache::mustache kopya = sablon->cozumlenmis;
+  std::string sayfa = kopya.render(sayfa_degerleri(veriler, onerilen_urunler));
+  if (!kopya.is_valid()) throw platform::hata("Sayfa şablonu işlenemedi: " + kopya.error_message());
   return sayfa;
 }
 
@@ -165,8 +200,9 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
       }
     }
   }
-  yanit.set_content(sayfayi_olustur(ayarlar.sablon_klasoru, veriler, onerilen_urunler),
-                    "text/html; charset=utf-8");
+  // Moved in: set_content would copy the page once more.
+  yanit.body = sayfayi_olustur(ayarlar.sablon_klasoru, veriler, onerilen_urunler);
+  yanit.set_header("Content-Type", "text/html; charset=utf-8");
 }
 
 // The places for searches: at most ESZAMANLI_ARAMA_SINIRI run, at most
@@ -512,6 +548,9 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   // its worker (only a program on this machine can do that).
   sunucu.set_read_timeout(OKUMA_SURESI);
   sunucu.set_keep_alive_timeout(BOSTA_BAGLANTI_SURESI.count());
+  // cpp-httplib's default closes a connection after 5 requests, and the
+  // browser then opens a new one.
+  sunucu.set_keep_alive_max_count(BAGLANTI_BASINA_ISTEK);
 }
 
 namespace {

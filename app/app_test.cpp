@@ -324,6 +324,24 @@ TEST_F(app_sunucu, arama_ve_kapatma_yalnizca_kendi_sayfamizdan_olur) {
   EXPECT_EQ(y->status, 200);
 }
 
+// The page is made once per template text and kept: a changed template
+// shows at the next request, for a page view and for a search alike.
+TEST_F(app_sunucu, degisen_sablon_bir_sonraki_istekte_gorunur) {
+  auto y = gonder("GET", "/");
+  ASSERT_TRUE(y);
+  EXPECT_THAT(y->body, HasSubstr("Sürüm 1.0"));
+  for (const char* ek : {"bir", "iki"}) {
+    std::ofstream(sablonlar_ / "index.html")
+        << "<p>" << ek << " {{version}}</p>{{#onerilen_urunler}}<i>{{urun}}</i>{{/onerilen_urunler}}";
+    y = gonder("GET", "/");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->body, std::string("<p>") + ek + " 1.0</p>");
+    y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->body, std::string("<p>") + ek + " 1.0</p><i>Kartvizit</i><i>Islak Mendil</i>");
+  }
+}
+
 TEST_F(app_sunucu, sablon_ya_da_oneri_hatasi_duz_500_verir_ve_sunucu_surer) {
   auto dogrula_500 = [](const httplib::Result& y) {
     ASSERT_TRUE(y);
