@@ -96,7 +96,7 @@ kainjow::mustache::data sayfa_degerleri(const std::vector<scraper::firma_kaydi>&
     kayit.set("mail", f.mail);
     kayit.set("durum", f.durum);
     kayit.set("link", f.link);
-    kayit.set("link_acilabilir", adres::sayfa_linki_olabilir_mi(f.link));
+    kayit.set("link_acilabilir", adres::harita_linki_mi(f.link));
     firmalar.push_back(kayit);
   }
   data oneriler{data::type::list};

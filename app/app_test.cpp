@@ -196,13 +196,15 @@ TEST_F(app_sunucu, bulucu_hatasi_tek_satir_yazar_ve_onerileri_korur) {
   }
 }
 
-TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_web_adresleri_link_olur) {
+TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_google_haritalari_link_olur) {
   const std::string kotu = "<script>alert(\"x\")</script>'&";
   firmalar_ = {
       {kotu + "ad", kotu + "puan", kotu + "tel", kotu + "mail", kotu + "durum",
-       "https://maps.test/p?a=1&b=\"2\""},
+       "https://www.google.com/maps/place/p?a=1&b=\"2\""},
       {"İkinci Firma", "-", "0212 555 00 00", "-", "Potansiyel", "javascript:alert(1)"},
-      {"Üçüncü", "-", "-", "-", "Potansiyel", "HTTP://maps.test/buyuk"},
+      {"Üçüncü", "-", "-", "-", "Potansiyel", "HTTPS://Maps.Google.Com.Tr/buyuk"},
+      // A listing whose page ended on our own close route.
+      {"Dördüncü", "-", "-", "-", "Potansiyel", "http://127.0.0.1:5000/programi_kapat"},
   };
   auto y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
   ASSERT_TRUE(y);
@@ -212,11 +214,13 @@ TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_web_adresleri_link_olur) {
     EXPECT_THAT(
         s, HasSubstr("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&apos;&amp;" + std::string(alan)));
   }
-  EXPECT_THAT(s, HasSubstr("<a href=\"https://maps.test/p?a=1&amp;b=&quot;2&quot;\" target=\"_blank\" "
-                           "rel=\"noopener noreferrer\">"));
-  EXPECT_THAT(s, HasSubstr("<a href=\"HTTP://maps.test/buyuk\""));
+  EXPECT_THAT(s, HasSubstr("<a href=\"https://www.google.com/maps/place/p?a=1&amp;b=&quot;2&quot;\" "
+                           "target=\"_blank\" rel=\"noopener noreferrer\">"));
+  EXPECT_THAT(s, HasSubstr("<a href=\"HTTPS://Maps.Google.Com.Tr/buyuk\""));
   EXPECT_THAT(s, Not(HasSubstr("href=\"javascript:")));
-  EXPECT_THAT(s, HasSubstr("javascript:alert(1)"));  // shown, as text
+  EXPECT_THAT(s, Not(HasSubstr("href=\"http://127.0.0.1")));
+  EXPECT_THAT(s, HasSubstr(">javascript:alert(1)<"));                   // shown, as text
+  EXPECT_THAT(s, HasSubstr(">http://127.0.0.1:5000/programi_kapat<"));  // likewise
   // Records keep their order.
   EXPECT_LT(s.find("İkinci Firma"), s.find("Üçüncü"));
 }
@@ -838,7 +842,7 @@ TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
     s.replace(i, eski.size(), yeni);
   }
   std::ofstream(sablonlar_ / "index.html") << s;
-  firmalar_ = {{"Kebapçı", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"}};
+  firmalar_ = {{"Kebapçı", "-", "0212 555 00 00", "-", "Potansiyel", "https://www.google.com/maps/place/p"}};
 
   surucu_.baslat(test_destek::chromium_yolu());
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
@@ -850,7 +854,7 @@ TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
   sayfa.git(adres, std::chrono::seconds(20));
   sayfa.tikla(sayfa.ilkini_bul("button.ara"));
   ASSERT_TRUE(bekle([&] { return cagrilar().size() == 2; }));
-  ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("a[href^=\"https://maps.test/\"]").empty(); }));
+  ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("a[href^=\"https://www.google.com/maps/\"]").empty(); }));
   EXPECT_EQ(sayfa.degerlendir("JSON.stringify(window.ihlaller)"), "\"[]\"");
 
   // The close control asks first: the rep says yes.
