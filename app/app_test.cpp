@@ -688,6 +688,8 @@ TEST(app_sablon, yalnizca_kacislanmis_degerleri_kullanir_ve_sayfa_sozlesmesine_u
   EXPECT_THAT(s, Not(HasSubstr("http://")));
   EXPECT_THAT(s, Not(HasSubstr("https://")));
   EXPECT_THAT(s, Not(HasSubstr("src=")));
+  // The test hook is the test build's alone.
+  EXPECT_THAT(s, Not(HasSubstr("window.dorvek")));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,9 +34,18 @@ constexpr size_t ILAN_SAYISI = 15;
 // Chromium's helpers end a moment after the browser itself.
 constexpr std::chrono::seconds KALINTI_SURESI{5};
 
+// A file under /proc; empty when its process has gone meanwhile. Plain
+// descriptors: a stream's buffer throws when the process is reaped between
+// the open and the read.
 std::string dosya_oku(const std::string& yol) {
-  std::ifstream d(yol, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(d)), std::istreambuf_iterator<char>());
+  std::string icerik;
+  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return icerik;
+  char tampon[4096];
+  ssize_t n;
+  while ((n = ::read(fd, tampon, sizeof tampon)) > 0) icerik.append(tampon, static_cast<size_t>(n));
+  ::close(fd);
+  return icerik;
 }
 
 // VmRSS of this process, in MB.

@@ -2,13 +2,13 @@
 // start time are fields of /proc/<pid>/stat.
 #include "platform/surecler.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,12 +25,38 @@ struct durum {
   unsigned long long baslangic;
 };
 
+// A file under /proc/<pid>/; nullopt when it cannot be read whole. The
+// process may end and be reaped between the open and the read, which then
+// fails with ESRCH: that process has simply gone. Plain descriptors, since
+// a stream's buffer throws on such a read; close-on-exec, so that a child
+// started meanwhile on another thread inherits none of them.
+std::optional<std::string> proc_oku(const std::string& yol) {
+  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string icerik;
+  char tampon[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, tampon, sizeof tampon);
+    if (n > 0) {
+      icerik.append(tampon, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return icerik;
+}
+
 // The fields of /proc/<pid>/stat we need; nullopt when it has gone. The
-// command name may hold anything, so the fields are read after its last ')'.
+// command name may hold anything, so the fields are read after its last ')';
+// a text cut short before the start time counts as gone too.
 std::optional<durum> durumu_oku(int kimlik) {
-  std::ifstream dosya("/proc/" + std::to_string(kimlik) + "/stat");
-  if (!dosya) return std::nullopt;
-  std::string metin((std::istreambuf_iterator<char>(dosya)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> okunan = proc_oku("/proc/" + std::to_string(kimlik) + "/stat");
+  if (!okunan) return std::nullopt;
+  const std::string& metin = *okunan;
   const size_t kapanis = metin.rfind(')');
   if (kapanis == std::string::npos) return std::nullopt;
   std::istringstream alanlar(metin.substr(kapanis + 1));

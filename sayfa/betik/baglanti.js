@@ -1,0 +1,59 @@
+// The wiring: ties the other files to the page's elements in the order the page comes up, and opens the book.
+
+var EN_BUYUK_DOSYA = 20 * 1024 * 1024;
+var acilisSuresi = null;  // when the book was open and shown, in ms since the page began
+
+// Reads a file into the book and shows the book as it then is.
+function iceAktar(metin) {
+  return defteriIceAktar(metin).then(function (s) {
+    defteriGoster();
+    return s;
+  });
+}
+
+var buArama = aramaFormunuKur();
+sonuclariKur(buArama);
+kapatmayiKur();
+
+defterDeposu.uyar = hataGoster;
+digerSekmeleriDinle(defteriGoster, function (e) { hataGoster('Defter okunamadı: ' + defterHatasi(e)); });
+defterSuzgecleriniKur();
+sonucDugmeleriniKur();
+
+bul('defter-csv').addEventListener('click', function () {
+  indir(defterCsv(), defterDosyaAdi('csv'), 'text/csv;charset=utf-8');
+  mesajVer('defter-mesaji', 'Defter CSV olarak indirildi: ' + defterDosyaAdi('csv'));
+});
+bul('defter-yedek').addEventListener('click', function () {
+  indir(defterJson(), defterDosyaAdi('json'), 'application/json');
+  mesajVer('defter-mesaji', 'Defterin yedeği indirildi: ' + defterDosyaAdi('json'));
+});
+
+var dosyaGirdisi = bul('defter-dosya');
+bul('defter-ice-aktar').addEventListener('click', function () { dosyaGirdisi.click(); });
+dosyaGirdisi.addEventListener('change', function () {
+  var dosya = dosyaGirdisi.files && dosyaGirdisi.files[0];
+  dosyaGirdisi.value = '';
+  if (!dosya) return;
+  if (dosya.size > EN_BUYUK_DOSYA) {
+    mesajVer('defter-mesaji', 'Dosya çok büyük (en çok 20 MB).', true);
+    return;
+  }
+  mesajVer('defter-mesaji', 'İçe aktarılıyor…');
+  dosya.text().then(iceAktar).then(function (s) {
+    mesajVer('defter-mesaji', iceAktarmaRaporu(s));
+  }, function (e) {
+    var neden = e instanceof SyntaxError ? 'Dosya okunamadı: geçerli bir CSV ya da JSON değil.' :
+        e && e.name && e.name !== 'Error' ? defterHatasi(e) : (e && e.message) || 'bilinmeyen hata';
+    mesajVer('defter-mesaji', 'İçe aktarılamadı: ' + neden + ' Defter değişmedi.', true);
+  });
+});
+
+bul('defter').hidden = false;
+defterDeposu.hazir = defteriAc().then(function () {
+  defteriGoster();
+  acilisSuresi = performance.now();
+}, function (e) {
+  hataGoster('Defter açılamadı: ' + defterHatasi(e) + ' Bu tarayıcıda aday saklanamıyor; CSV indir ile kaydedebilirsiniz.');
+  defteriGoster();
+});

@@ -1,0 +1,248 @@
+// The book's store: the browser's IndexedDB, its transactions, and the word to the other tabs; it knows no view.
+
+// The rep's leads live in this browser profile's own database for the
+// page's address; the program keeps nothing. Every write is a transaction
+// and the screen says "saved" only once it has completed.
+var DEFTER_VERITABANI = 'dorvek-defter';
+var DEFTER_SURUMU = 1;
+var DEPO = 'adaylar';
+
+// One step per database version, run in order from the version found:
+// a profile that holds an older book is brought up to date in place.
+var VERITABANI_YUKSELTMELERI = [
+  function (db) { db.createObjectStore(DEPO); }  // 0 -> 1: leads under their key, kept out of line
+];
+
+var defterDeposu = {
+  db: null,
+  acilisHatasi: null,
+  hazir: null,               // the promise that writes wait for: the book opened and read
+  uyar: function () {}       // told what the rep must do when another tab holds or upgrades the book
+};
+
+// The reason a write was refused, as the rep reads it.
+function defterHatasi(hata) {
+  var ad = hata && hata.name;
+  var neden = ad === 'QuotaExceededError' ? 'Tarayıcının depolama alanı dolu.' :
+      ad === 'NotFoundError' ? 'Aday defterde yok; başka bir sekmede silinmiş olabilir.' :
+      ad === 'InvalidStateError' || ad === 'SecurityError' ?
+          'Tarayıcı bu pencerede depolamaya izin vermiyor (ör. gizli pencere).' :
+          'Tarayıcı deftere yazmayı reddetti' + (hata && hata.message ? ' (' + hata.message + ')' : '') + '.';
+  return neden;
+}
+
+function veritabaniniAc() {
+  return new Promise(function (tamam, red) {
+    var istek;
+    try { istek = window.indexedDB.open(DEFTER_VERITABANI, DEFTER_SURUMU); } catch (e) { red(e); return; }
+    istek.onupgradeneeded = function (olay) {
+      for (var v = olay.oldVersion; v < DEFTER_SURUMU; v++) VERITABANI_YUKSELTMELERI[v](istek.result, istek.transaction);
+    };
+    istek.onsuccess = function () {
+      var db = istek.result;
+      // A newer page in another tab upgrades the book: let it, and say so.
+      db.onversionchange = function () {
+        db.close();
+        defterDeposu.db = null;
+        defterDeposu.uyar('Defter başka bir sekmede yükseltiliyor. Devam etmek için bu sayfayı yenileyin.');
+      };
+      tamam(db);
+    };
+    istek.onerror = function () { red(istek.error); };
+    istek.onblocked = function () {
+      defterDeposu.uyar('Defter başka bir sekmede eski sürümüyle açık; o sekmeyi kapatıp bu sayfayı yenileyin.');
+    };
+  });
+}
+
+// Opens the book and reads it whole; a failure is kept as the reason every
+// later write gives.
+function defteriAc() {
+  return veritabaniniAc().then(function (db) {
+    defterDeposu.db = db;
+    return hepsiniOku();
+  }).catch(function (e) {
+    defterDeposu.acilisHatasi = e;
+    throw e;
+  });
+}
+
+// Runs `is(depo, sonucuVer)` in one transaction; resolves with the result
+// once the transaction has completed, rejects when it fails or aborts.
+function islem(kip, is) {
+  if (!defterDeposu.db) {
+    return Promise.reject(defterDeposu.acilisHatasi || new DOMException('Defter açık değil', 'InvalidStateError'));
+  }
+  return new Promise(function (tamam, red) {
+    var tx = null;
+    var sonuc;
+    try {
+      tx = defterDeposu.db.transaction(DEPO, kip);
+      tx.oncomplete = function () { tamam(sonuc); };
+      tx.onabort = function () { red(tx.__hata || tx.error || new DOMException('Yazma iptal edildi', 'AbortError')); };
+      is(tx.objectStore(DEPO), function (s) { sonuc = s; });
+    } catch (e) {
+      try { if (tx) tx.abort(); } catch (e2) { /* already ended */ }
+      red(e);
+    }
+  });
+}
+
+// A write waits for the book to have opened: a click in the first moment
+// after the page loads must not fail for that.
+function yazmaIslemi(is) {
+  return defterDeposu.hazir.then(function () { return islem('readwrite', is); });
+}
+
+// In a request's handler an exception aborts the transaction by itself;
+// this keeps the reason for the message.
+function istekte(tx, is) {
+  return function (olay) {
+    try { is(olay); } catch (e) { tx.__hata = e; throw e; }
+  };
+}
+
+function hepsiniOku() {
+  return islem('readonly', function (depo, sonucuVer) {
+    var anahtarlar = null, degerler = null;
+    depo.getAllKeys().onsuccess = function (o) { anahtarlar = o.target.result; bitti(); };
+    depo.getAll().onsuccess = function (o) { degerler = o.target.result; bitti(); };
+    function bitti() { if (anahtarlar && degerler) sonucuVer({ anahtarlar: anahtarlar, degerler: degerler }); }
+  }).then(function (r) {
+    defter.adaylar.clear();
+    defter.bozuklar.clear();
+    for (var i = 0; i < r.anahtarlar.length; i++) kaydiYerlestir(r.anahtarlar[i], r.degerler[i]);
+    defter.sirali = null;
+  });
+}
+
+function bazilariniOku(anahtarlar) {
+  return islem('readonly', function (depo, sonucuVer) {
+    var sonuc = [];
+    anahtarlar.forEach(function (a) {
+      depo.get(a).onsuccess = function (o) { sonuc.push([a, o.target.result]); sonucuVer(sonuc); };
+    });
+  }).then(function (r) {
+    (r || []).forEach(function (c) { kaydiYerlestir(c[0], c[1]); });
+    defter.sirali = null;
+  });
+}
+
+// ---- Telling the other tabs ----------------------------------------------
+
+var kanal = null;
+try { kanal = new BroadcastChannel('dorvek-defter'); } catch (e) { kanal = null; }
+
+function duyur(anahtarlar) {
+  if (kanal) kanal.postMessage(anahtarlar ? { anahtarlar: anahtarlar } : { hepsi: true });
+}
+
+// Another tab changed the book: what it names is read again, then
+// `okundu` or `okunamadi(hata)` is called.
+function digerSekmeleriDinle(okundu, okunamadi) {
+  if (!kanal) return;
+  kanal.onmessage = function (olay) {
+    var m = olay.data || {};
+    var oku = defterDeposu.hazir.then(function () {
+      if (!Array.isArray(m.anahtarlar)) return hepsiniOku();
+      return bazilariniOku(m.anahtarlar.filter(function (a) { return typeof a === 'string'; }));
+    });
+    oku.then(okundu, okunamadi);
+  };
+}
+
+// ---- Writing -------------------------------------------------------------
+
+// Adds the records not yet in the book, with the search they came from; a
+// lead already there, readable or not, is left exactly as it is.
+function deftereEkle(kayitlar, arama) {
+  var zaman = simdi();
+  var adaylar = kayitlar.map(function (k) { return [anahtarBul(k), yeniAday(k, arama, zaman)]; });
+  return yazmaIslemi(function (depo, sonucuVer) {
+    var sonuc = { eklenen: [], vardi: [] };
+    sonucuVer(sonuc);
+    adaylar.forEach(function (c) {
+      var istek = depo.get(c[0]);
+      istek.onsuccess = istekte(istek.transaction, function (o) {
+        if (o.target.result !== undefined || sonuc.eklenen.indexOf(c[0]) >= 0) { sonuc.vardi.push(c[0]); return; }
+        depo.put(c[1], c[0]);
+        sonuc.eklenen.push(c[0]);
+      });
+    });
+  }).then(function (sonuc) {
+    adaylar.forEach(function (c) {
+      if (sonuc.eklenen.indexOf(c[0]) >= 0) defter.adaylar.set(c[0], c[1]);
+    });
+    defter.sirali = null;
+    duyur(sonuc.eklenen);
+    return sonuc;
+  });
+}
+
+// Changes some fields of one lead, read afresh inside the transaction:
+// another tab's change to another field is kept.
+function adayiDegistir(anahtar, degisiklik) {
+  var zaman = simdi();
+  return yazmaIslemi(function (depo, sonucuVer) {
+    var istek = depo.get(anahtar);
+    istek.onsuccess = istekte(istek.transaction, function (o) {
+      var k = kaydiCoz(o.target.result);
+      if (!k) throw new DOMException('Aday defterde bulunamadı', 'NotFoundError');
+      Object.keys(degisiklik).forEach(function (al) { k[al] = degisiklik[al]; });
+      k.degisim = zaman;
+      depo.put(k, anahtar);
+      sonucuVer(k);
+    });
+  }).then(function (k) {
+    defter.adaylar.set(anahtar, k);
+    defter.sirali = null;
+    duyur([anahtar]);
+    return k;
+  });
+}
+
+function adayiSil(anahtar) {
+  return yazmaIslemi(function (depo) { depo.delete(anahtar); }).then(function () {
+    defter.adaylar.delete(anahtar);
+    defter.kaydedilmemis.delete(anahtar);
+    defter.sirali = null;
+    duyur([anahtar]);
+  });
+}
+
+// Merges a file's leads by key (see birlestir) and keeps the unreadable
+// records of a backup under keys not yet taken; the book is read again
+// afterwards. Resolves with the counts.
+function defteriIceAktar(metin) {
+  var okunan = dosyaAdaylari(metin);
+  var zaman = simdi();
+  var tekil = tekillestir(okunan.adaylar);
+  var sonuc = { eklenen: 0, guncellenen: 0, atlanan: okunan.bozuk + tekil.atlanan, anahtarlar: [] };
+  return yazmaIslemi(function (depo, sonucuVer) {
+    sonucuVer(sonuc);
+    tekil.adaylar.forEach(function (a, anahtar) {
+      var istek = depo.get(anahtar);
+      istek.onsuccess = istekte(istek.transaction, function (o) {
+        var karar = birlestir(o.target.result, a, zaman);
+        if (karar.islem === 'atla') { sonuc.atlanan++; return; }
+        depo.put(karar.aday, anahtar);
+        if (karar.islem === 'ekle') sonuc.eklenen++; else sonuc.guncellenen++;
+        sonuc.anahtarlar.push(anahtar);
+      });
+    });
+    (okunan.ham || []).forEach(function (b) {
+      var istek = depo.get(b.anahtar);
+      istek.onsuccess = istekte(istek.transaction, function (o) {
+        if (o.target.result !== undefined) { sonuc.atlanan++; return; }
+        depo.put(b.deger, b.anahtar);
+        sonuc.eklenen++;
+        sonuc.anahtarlar.push(b.anahtar);
+      });
+    });
+  }).then(function (s) {
+    return hepsiniOku().then(function () {
+      duyur(null);
+      return s;
+    });
+  });
+}

@@ -1,0 +1,346 @@
+// The lead book on screen: counts, filters, the rows with status and note, unreadable records, and the book's marks on the results.
+
+var SAYFA_BOYU = 50;
+var NOT_BEKLEMESI_MS = 600;
+
+var satirlar = new Map();  // key -> its row, made once and kept up to date
+var gosterilen = SAYFA_BOYU;
+var notZamanlayicilari = new Map();
+var suzgecMetni = '';
+var suzgecDurumu = '';
+var DURUM_KALIBI = null;
+var sonucAnahtarlari = [];
+var ekleHatalari = new Set();  // keys of results whose adding failed
+
+function hataGoster(metin) {
+  var h = bul('defter-hatasi');
+  h.textContent = metin;
+  h.hidden = !metin;
+}
+
+function tarihGoster(z) {
+  var t = new Date(z);
+  return isNaN(t.getTime()) ? z : tarihMetni(t);
+}
+
+function durumSecimi(secili) {
+  if (!DURUM_KALIBI) {
+    DURUM_KALIBI = document.createElement('select');
+    DURUMLAR.forEach(function (d) {
+      var o = oge('option', '', d);
+      o.value = d;
+      DURUM_KALIBI.appendChild(o);
+    });
+  }
+  var sec = DURUM_KALIBI.cloneNode(true);
+  if (DURUMLAR.indexOf(secili) < 0) {
+    var o = oge('option', '', secili);
+    o.value = secili;
+    sec.appendChild(o);
+  }
+  sec.value = secili;
+  return sec;
+}
+
+function kaydedilemedi(anahtar, degisiklik, hata, satir) {
+  var bekleyen = defter.kaydedilmemis.get(anahtar) || {};
+  Object.keys(degisiklik).forEach(function (al) { bekleyen[al] = degisiklik[al]; });
+  defter.kaydedilmemis.set(anahtar, bekleyen);
+  hataGoster('Değişiklik kaydedilmedi: ' + defterHatasi(hata) +
+      ' Ekranda “Kaydedilmedi” olarak işaretlendi; sayfayı kapatırsanız kaybolur.');
+  if (satir) satiriGuncelle(satir, anahtar);
+}
+
+function kaydet(anahtar, degisiklik, satir) {
+  satir.querySelector('.kayit-durumu').textContent = 'Kaydediliyor…';
+  return adayiDegistir(anahtar, degisiklik).then(function () {
+    var bekleyen = defter.kaydedilmemis.get(anahtar);
+    if (bekleyen) {
+      Object.keys(degisiklik).forEach(function (al) { if (bekleyen[al] === degisiklik[al]) delete bekleyen[al]; });
+      if (!Object.keys(bekleyen).length) defter.kaydedilmemis.delete(anahtar);
+    }
+    if (!defter.kaydedilmemis.size) hataGoster('');
+    satiriGuncelle(satir, anahtar);
+    satir.querySelector('.kayit-durumu').textContent = 'Kaydedildi';
+    sayilariGoster();
+    isaretleriGoster();
+  }, function (e) {
+    kaydedilemedi(anahtar, degisiklik, e, satir);
+  });
+}
+
+function notuKaydet(anahtar, satir) {
+  var z = notZamanlayicilari.get(anahtar);
+  if (z) { window.clearTimeout(z); notZamanlayicilari.delete(anahtar); }
+  var alan = satir.querySelector('textarea');
+  var k = ekranDegeri(anahtar);
+  if (!k || (alan.value === k.not && !defter.kaydedilmemis.has(anahtar))) return;
+  kaydet(anahtar, { not: alan.value }, satir);
+}
+
+function satirYap(anahtar) {
+  var k = defter.adaylar.get(anahtar);
+  var tr = document.createElement('tr');
+  tr.dataset.anahtar = anahtar;
+
+  var firma = oge('td', 'firma');
+  firma.dataset.etiket = 'Firma';
+  firma.appendChild(oge('strong', 'ad'));
+  firma.appendChild(oge('span', 'kucuk-yazi arama-bilgisi'));
+  tr.appendChild(firma);
+
+  var tel = oge('td', 'telefon');
+  tel.dataset.etiket = 'Telefon';
+  tel.appendChild(telefonBaglantilari(k.telefon));
+  tr.appendChild(tel);
+
+  var durum = oge('td', 'durum');
+  durum.dataset.etiket = 'Durum';
+  var sec = durumSecimi(k.durum);
+  sec.setAttribute('aria-label', 'Durum: ' + k.firma_adi);
+  sec.addEventListener('change', function () { kaydet(anahtar, { durum: sec.value }, tr); });
+  durum.appendChild(sec);
+  tr.appendChild(durum);
+
+  var not = oge('td', 'not');
+  not.dataset.etiket = 'Not';
+  var alan = document.createElement('textarea');
+  alan.rows = 2;
+  alan.maxLength = 5000;
+  alan.placeholder = 'Not ekleyin';
+  alan.setAttribute('aria-label', 'Not: ' + k.firma_adi);
+  alan.addEventListener('input', function () {
+    var z = notZamanlayicilari.get(anahtar);
+    if (z) window.clearTimeout(z);
+    notZamanlayicilari.set(anahtar, window.setTimeout(function () { notuKaydet(anahtar, tr); }, NOT_BEKLEMESI_MS));
+    tr.querySelector('.kayit-durumu').textContent = 'Yazılıyor…';
+  });
+  alan.addEventListener('blur', function () { notuKaydet(anahtar, tr); });
+  not.appendChild(alan);
+  not.appendChild(oge('span', 'kayit-durumu'));
+  tr.appendChild(not);
+
+  var tarih = oge('td', 'tarihler');
+  tarih.dataset.etiket = 'Tarihler';
+  tarih.appendChild(oge('span', 'kucuk-yazi eklenme'));
+  tarih.appendChild(oge('span', 'kucuk-yazi degisim'));
+  tr.appendChild(tarih);
+
+  var harita = oge('td', 'harita');
+  harita.dataset.etiket = 'Harita';
+  if (webAdresiMi(k.link)) {
+    var a = oge('a', '', 'Haritada aç');
+    a.href = k.link;
+    a.target = '_blank';
+    a.rel = 'noopener noreferrer';
+    harita.appendChild(a);
+  } else {
+    harita.textContent = k.link;
+  }
+  tr.appendChild(harita);
+
+  var islemler = oge('td', 'islemler');
+  islemler.dataset.etiket = 'İşlem';
+  var sil = oge('button', 'kucuk tehlike', 'Sil');
+  sil.type = 'button';
+  sil.setAttribute('aria-label', k.firma_adi + ' adayını defterden sil');
+  sil.addEventListener('click', function () {
+    if (!window.confirm('“' + defter.adaylar.get(anahtar).firma_adi + '” defterden silinsin mi? Durumu ve notu da silinir.')) return;
+    adayiSil(anahtar).then(function () {
+      satirlar.delete(anahtar);
+      mesajVer('defter-mesaji', 'Aday defterden silindi.');
+      defteriGoster();
+    }, function (e) {
+      hataGoster('Aday silinemedi: ' + defterHatasi(e));
+    });
+  });
+  islemler.appendChild(sil);
+  islemler.appendChild(oge('span', 'kaydedilmedi', 'Kaydedilmedi'));
+  tr.appendChild(islemler);
+
+  satiriGuncelle(tr, anahtar);
+  return tr;
+}
+
+function satiriGuncelle(tr, anahtar) {
+  var k = ekranDegeri(anahtar);
+  if (!k) return;
+  tr.querySelector('.ad').textContent = k.firma_adi;
+  tr.querySelector('.arama-bilgisi').textContent = [k.sektor, k.il_ilce].filter(Boolean).join(' · ');
+  var sec = tr.querySelector('select');
+  if (sec.value !== k.durum) {
+    if (DURUMLAR.indexOf(k.durum) < 0 && !Array.prototype.some.call(sec.options, function (o) { return o.value === k.durum; })) {
+      var o = oge('option', '', k.durum);
+      o.value = k.durum;
+      sec.appendChild(o);
+    }
+    sec.value = k.durum;
+  }
+  var alan = tr.querySelector('textarea');
+  // While the rep types here, another tab's copy of the note waits: this
+  // text is saved in a moment and is the later change.
+  if (document.activeElement !== alan && !notZamanlayicilari.has(anahtar) && alan.value !== k.not) alan.value = k.not;
+  tr.querySelector('.eklenme').textContent = 'Eklendi: ' + tarihGoster(k.eklenme);
+  tr.querySelector('.degisim').textContent = 'Değişti: ' + tarihGoster(k.degisim);
+  var kaydedilmemis = defter.kaydedilmemis.has(anahtar);
+  tr.classList.toggle('kaydedilmemis', kaydedilmemis);
+  tr.querySelector('.kaydedilmedi').hidden = !kaydedilmemis;
+  if (kaydedilmemis) tr.querySelector('.kayit-durumu').textContent = 'Kaydedilmedi';
+}
+
+function sayilariGoster() {
+  var sayilar = durumSayilari();
+  var liste = bul('defter-sayilari');
+  liste.textContent = '';
+  var sec = bul('defter-durum');
+  var onceki = sec.value;
+  sec.textContent = '';
+  var hepsi = oge('option', '', 'Tüm durumlar (' + defter.adaylar.size + ')');
+  hepsi.value = '';
+  sec.appendChild(hepsi);
+  Object.keys(sayilar).forEach(function (d) {
+    var li = oge('li', '', d + ': ');
+    li.dataset.durum = d;
+    li.appendChild(oge('strong', '', String(sayilar[d])));
+    liste.appendChild(li);
+    var o = oge('option', '', d + ' (' + sayilar[d] + ')');
+    o.value = d;
+    sec.appendChild(o);
+  });
+  sec.value = onceki;
+  if (sec.value !== onceki) { sec.value = ''; suzgecDurumu = ''; }
+}
+
+function hamMetin(deger) {
+  var m;
+  try { m = JSON.stringify(deger); } catch (e) { m = undefined; }
+  if (m === undefined) m = String(deger);
+  return m.length > 400 ? m.slice(0, 400) + '…' : m;
+}
+
+function bozuklariGoster() {
+  var kutu = bul('bozuk-kayitlar');
+  var liste = bul('bozuk-listesi');
+  liste.textContent = '';
+  defter.bozuklar.forEach(function (deger, anahtar) {
+    var li = document.createElement('li');
+    li.appendChild(oge('strong', '', String(anahtar)));
+    li.appendChild(oge('span', 'kucuk-yazi bozuk', hamMetin(deger)));
+    liste.appendChild(li);
+  });
+  kutu.hidden = defter.bozuklar.size === 0;
+}
+
+// Only the first rows of what the filter keeps are on the page: a long
+// book stays as quick to filter as a short one.
+function listeyiGoster() {
+  var govde = bul('defter-satirlari');
+  var liste = suzulmus(suzgecMetni, suzgecDurumu);
+  var parca = document.createDocumentFragment();
+  var n = Math.min(liste.length, gosterilen);
+  for (var i = 0; i < n; i++) {
+    var a = liste[i].anahtar;
+    var tr = satirlar.get(a);
+    if (!tr) { tr = satirYap(a); satirlar.set(a, tr); }
+    parca.appendChild(tr);
+  }
+  govde.textContent = '';
+  govde.appendChild(parca);
+  var toplam = defter.adaylar.size;
+  bul('defter-ozeti').textContent = toplam === 0 ? 'Defter boş. Sonuçlardaki “Deftere ekle” ile aday ekleyin.' :
+      liste.length === toplam ? toplam + ' aday' + (n < liste.length ? ', ilk ' + n + ' gösteriliyor' : '') + '.' :
+      liste.length + ' / ' + toplam + ' aday süzgece uyuyor' + (n < liste.length ? ', ilk ' + n + ' gösteriliyor' : '') + '.';
+  var daha = bul('defter-daha');
+  daha.hidden = n >= liste.length;
+  daha.textContent = 'Daha fazla göster (' + (liste.length - n) + ' kaldı)';
+}
+
+function defteriGoster() {
+  satirlar.forEach(function (tr, anahtar) {
+    if (defter.adaylar.has(anahtar)) satiriGuncelle(tr, anahtar); else satirlar.delete(anahtar);
+  });
+  sayilariGoster();
+  listeyiGoster();
+  bozuklariGoster();
+  isaretleriGoster();
+}
+
+function defterSuzgecleriniKur() {
+  bul('defter-ara').addEventListener('input', function () {
+    suzgecMetni = this.value;
+    gosterilen = SAYFA_BOYU;
+    listeyiGoster();
+  });
+  bul('defter-durum').addEventListener('change', function () {
+    suzgecDurumu = this.value;
+    gosterilen = SAYFA_BOYU;
+    listeyiGoster();
+  });
+  bul('defter-daha').addEventListener('click', function () {
+    gosterilen += SAYFA_BOYU;
+    listeyiGoster();
+  });
+}
+
+// ---- Marks and buttons on the results ------------------------------------
+
+function isaretleriGoster() {
+  var eklenecek = 0;
+  sonucSatirlari.forEach(function (tr, i) {
+    var hucre = tr.querySelector('td.eylem');
+    var anahtar = sonucAnahtarlari[i];
+    var k = defter.adaylar.has(anahtar) ? ekranDegeri(anahtar) : null;
+    var durum = k ? k.durum : (defter.bozuklar.has(anahtar) ? 'okunamayan kayıt' : '');
+    var isaret = hucre.querySelector('.isaret');
+    var dugme = hucre.querySelector('button');
+    isaret.textContent = durum ? 'Defterde: ' + durum : '';
+    isaret.hidden = !durum;
+    dugme.hidden = !!durum;
+    hucre.querySelector('.kaydedilmedi').hidden = !!durum || !ekleHatalari.has(anahtar);
+    if (!durum) eklenecek++;
+  });
+  var hepsi = bul('tumunu-ekle');
+  hepsi.hidden = sonucSatirlari.length === 0;
+  hepsi.disabled = eklenecek === 0;
+}
+
+// Adds results to the book and says how it went; a failed add is marked
+// on its row.
+function sonuclariEkle(kayitlar) {
+  var anahtarlar = kayitlar.map(anahtarBul);
+  deftereEkle(kayitlar, bilinenArama).then(function (sonuc) {
+    anahtarlar.forEach(function (a) { ekleHatalari.delete(a); });
+    var m = sonuc.eklenen.length + ' aday deftere eklendi';
+    if (sonuc.vardi.length) m += ', ' + sonuc.vardi.length + ' aday zaten defterdeydi';
+    mesajVer('sonuc-mesaji', m + '.');
+    hataGoster('');
+    defteriGoster();
+  }, function (e) {
+    anahtarlar.forEach(function (a) { if (!defter.adaylar.has(a)) ekleHatalari.add(a); });
+    mesajVer('sonuc-mesaji', 'Deftere eklenemedi: ' + defterHatasi(e) + ' Aday kaydedilmedi.', true);
+    hataGoster('Deftere eklenemedi: ' + defterHatasi(e));
+    isaretleriGoster();
+  });
+}
+
+function sonucDugmeleriniKur() {
+  sonucAnahtarlari = kayitlariOku().map(anahtarBul);
+  if (sonucSatirlari.length) {
+    var baslik = oge('th', 'eylem', 'Defter');
+    baslik.scope = 'col';
+    document.querySelector('#sonuc-tablosu thead tr').appendChild(baslik);
+  }
+  sonucSatirlari.forEach(function (tr, i) {
+    var hucre = oge('td', 'eylem');
+    hucre.dataset.etiket = 'Defter';
+    var dugme = oge('button', 'kucuk', 'Deftere ekle');
+    dugme.type = 'button';
+    dugme.setAttribute('aria-label', tr.dataset.firmaAdi + ' adayını deftere ekle');
+    dugme.addEventListener('click', function () { sonuclariEkle([kayitlariOku()[i]]); });
+    hucre.appendChild(dugme);
+    hucre.appendChild(oge('span', 'isaret'));
+    hucre.appendChild(oge('span', 'kaydedilmedi', 'Kaydedilmedi'));
+    tr.appendChild(hucre);
+  });
+  bul('tumunu-ekle').addEventListener('click', function () { sonuclariEkle(kayitlariOku()); });
+}

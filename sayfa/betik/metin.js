@@ -1,0 +1,119 @@
+// Pure text rules: Turkish folding, telephone forms, the spreadsheet formula guard, CSV and TSV, file names.
+
+// Turkish lower case: İ is i and I is ı, so "istanbul" finds "İstanbul".
+function katla(s) {
+  return String(s).normalize('NFC').replace(/İ/g, 'i').replace(/I/g, 'ı').toLowerCase();
+}
+
+// ---- Telephone numbers ----------------------------------------------------
+
+function telefonNumarasi(metin) {
+  var m = String(metin).trim();
+  var arti = m.charAt(0) === '+';
+  var rakamlar = m.replace(/\D/g, '');
+  return rakamlar.length >= 3 ? (arti ? '+' : '') + rakamlar : '';
+}
+
+// A Turkish mobile number (05xx xxx xx xx, +90 5xx ..., 5xx ... with ten
+// digits) as WhatsApp wants it: 905XXXXXXXXX; '' for anything else.
+function whatsappNumarasi(metin) {
+  var m = String(metin).trim();
+  if (/[^\d\s+().\-\/]/.test(m)) return '';
+  var r = m.replace(/\D/g, '');
+  var arti = m.charAt(0) === '+';
+  if (arti) { if (r.slice(0, 2) !== '90') return ''; r = r.slice(2); }
+  else if (r.slice(0, 4) === '0090') r = r.slice(4);
+  else if (r.length === 12 && r.slice(0, 2) === '90') r = r.slice(2);
+  else if (r.length === 11 && r.charAt(0) === '0') r = r.slice(1);
+  return /^5\d{9}$/.test(r) ? '90' + r : '';
+}
+
+// wa.me is a page the rep opens by a click, never a resource of ours.
+var WHATSAPP_ADRESI = ['https:', '', 'wa.me', ''].join('/');
+
+function webAdresiMi(adres) { return /^https?:\/\//i.test(adres); }
+
+// ---- Spreadsheet files ----------------------------------------------------
+
+// A spreadsheet runs a cell as a formula when it starts with =, @, + or -,
+// and a tab or a carriage return can hide such a start. A leading
+// apostrophe makes it text. A telephone such as "+90 532 ..." or "-5" is
+// no formula and stays as it is; so does a lone "-". A cell that already
+// starts with an apostrophe gets one more, so that reading the file back
+// gives the cell exactly.
+function formulMu(s) {
+  var c = s.charAt(0);
+  if (c === '=' || c === '@' || c === '\t' || c === '\r' || c === '\'') return true;
+  if (c === '+' || c === '-') return s.length > 1 && !/[0-9 ]/.test(s.charAt(1));
+  return false;
+}
+
+function hucreyiKoru(deger) {
+  var s = deger === undefined || deger === null ? '' : String(deger);
+  return formulMu(s) ? '\'' + s : s;
+}
+
+function hucreyiCoz(s) {
+  return s.charAt(0) === '\'' && formulMu(s.slice(1)) ? s.slice(1) : s;
+}
+
+// Turkish Excel opens this as it is: UTF-8 with BOM, ';' between fields,
+// every field quoted, CRLF.
+function csvOlustur(satirlar) {
+  return '\uFEFF' + satirlar.map(function (satir) {
+    return satir.map(function (h) { return '"' + hucreyiKoru(h).replace(/"/g, '""') + '"'; }).join(';');
+  }).join('\r\n') + '\r\n';
+}
+
+// Pasted into a spreadsheet: tabs between cells, one row a line. A tab or
+// line break inside a cell would split it, so it becomes a space.
+function tsvOlustur(satirlar) {
+  return satirlar.map(function (satir) {
+    return satir.map(function (h) {
+      var s = hucreyiKoru(h).replace(/[\t\r\n]+/g, ' ');
+      return /"/.test(s) ? '"' + s.replace(/"/g, '""') + '"' : s;
+    }).join('\t');
+  }).join('\r\n') + '\r\n';
+}
+
+// RFC 4180 fields: quoted or not, doubled quotes, CR LF or LF; the
+// separator is ';' (or ',' when the header has no ';').
+function csvCoz(metin) {
+  metin = metin.replace(/^\uFEFF/, '');
+  var ilkSatir = metin.slice(0, metin.search(/\r?\n|$/));
+  var ayirici = ilkSatir.indexOf(';') >= 0 || ilkSatir.indexOf(',') < 0 ? ';' : ',';
+  var satirlar = [], satir = [], alan = '', i = 0, tirnakta = false;
+  while (i < metin.length) {
+    var c = metin.charAt(i);
+    if (tirnakta) {
+      if (c === '"') {
+        if (metin.charAt(i + 1) === '"') { alan += '"'; i += 2; continue; }
+        tirnakta = false; i++; continue;
+      }
+      alan += c; i++; continue;
+    }
+    if (c === '"') { tirnakta = true; i++; continue; }
+    if (c === ayirici) { satir.push(alan); alan = ''; i++; continue; }
+    if (c === '\r' && metin.charAt(i + 1) === '\n') i++;
+    if (c === '\r' || c === '\n') { satir.push(alan); satirlar.push(satir); satir = []; alan = ''; i++; continue; }
+    alan += c; i++;
+  }
+  if (alan !== '' || satir.length) { satir.push(alan); satirlar.push(satir); }
+  return satirlar;
+}
+
+// ---- File names -----------------------------------------------------------
+
+// Characters that Windows does not allow in a file name become '_'.
+function dosyaAdi(parcalar, uzanti) {
+  var ad = parcalar.filter(function (p) { return p; }).join('_')
+      .replace(/[\\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/\s+/g, ' ').trim()
+      .replace(/[. ]+$/, '');
+  return (ad || 'dorvek').slice(0, 150) + '.' + uzanti;
+}
+
+function bugun() {
+  var t = new Date();
+  function iki(n) { return (n < 10 ? '0' : '') + n; }
+  return t.getFullYear() + '-' + iki(t.getMonth() + 1) + '-' + iki(t.getDate());
+}

@@ -1,0 +1,77 @@
+// The results: the businesses' rows, their telephone links, the summary and print line, and the CSV, copy and print buttons.
+
+var sonucSatirlari = [];
+var bilinenArama = null;  // the search these results answer, when this tab knows its texts
+
+// The records as the page shows them; read from the rendered rows, the
+// one place where the server put them, escaped.
+function kayitlariOku() {
+  return sonucSatirlari.map(function (tr) {
+    return {
+      firma_adi: tr.dataset.firmaAdi, puan: tr.dataset.puan, telefon: tr.dataset.telefon,
+      mail: tr.dataset.mail, durum: tr.dataset.durum, link: tr.dataset.link
+    };
+  });
+}
+
+function aramaMetni(arama) { return '“' + arama.sektor + '” · ' + arama.il_ilce; }
+
+function yazdirmaBilgisi() {
+  bul('yazdirma-bilgi').textContent = (bilinenArama ? 'Arama: ' + aramaMetni(bilinenArama) + ' — ' : '') +
+      'Tarih: ' + tarihMetni(new Date());
+}
+
+function sonucSatirlariTablosu() {
+  return [BASLIKLAR].concat(kayitlariOku().map(function (k) {
+    return ALANLAR.map(function (a) { return k[a]; });
+  }));
+}
+
+function sonucDosyaAdi() {
+  return dosyaAdi(['dorvek', bilinenArama && bilinenArama.sektor, bilinenArama && bilinenArama.il_ilce, bugun()],
+      'csv');
+}
+
+// `arama` is what aramaFormunuKur found.
+function sonuclariKur(arama) {
+  sonucSatirlari = Array.prototype.slice.call(document.querySelectorAll('#sonuc-tablosu tr.kayit'));
+  bilinenArama = arama.bilinenArama;
+
+  sonucSatirlari.forEach(function (tr) {
+    var hucre = tr.querySelector('td.telefon');
+    hucre.textContent = '';
+    hucre.appendChild(telefonBaglantilari(tr.dataset.telefon));
+  });
+
+  if (arama.aramaYapildi) {
+    var ozet = bul('sonuc-ozeti');
+    var adet = sonucSatirlari.length;
+    ozet.textContent = (adet > 0 ? adet + ' işletme bulundu' : 'İşletme bulunamadı') +
+        (bilinenArama ? ' — Sektör: ' + bilinenArama.sektor + ', Yer: ' + bilinenArama.il_ilce : '') + '.';
+    ozet.hidden = false;
+    if (bilinenArama) {
+      document.title = bilinenArama.sektor + ' – ' + bilinenArama.il_ilce + ' · DORVEK';
+      bul('sonuc-basligi').textContent = 'Bulunan işletmeler: ' + aramaMetni(bilinenArama);
+      bul('oneri-basligi').textContent = '“' + bilinenArama.sektor + '” sektörü için önerilen ürünler';
+    }
+  }
+  if (sonucSatirlari.length > 0) bul('sonuc-araclari').hidden = false;
+
+  yazdirmaBilgisi();
+  window.addEventListener('beforeprint', yazdirmaBilgisi);
+
+  bul('csv-indir').addEventListener('click', function () {
+    indir(csvOlustur(sonucSatirlariTablosu()), sonucDosyaAdi(), 'text/csv;charset=utf-8');
+    mesajVer('sonuc-mesaji', 'CSV dosyası indirildi: ' + sonucDosyaAdi());
+  });
+
+  bul('tabloyu-kopyala').addEventListener('click', function () {
+    panoyaYaz(tsvOlustur(sonucSatirlariTablosu())).then(function () {
+      mesajVer('sonuc-mesaji', 'Tablo panoya kopyalandı; bir tabloya yapıştırabilirsiniz.');
+    }, function () {
+      mesajVer('sonuc-mesaji', 'Tablo panoya kopyalanamadı. Tarayıcı izin vermedi; CSV indir düğmesini kullanın.', true);
+    });
+  });
+
+  bul('yazdir').addEventListener('click', function () { window.print(); });
+}

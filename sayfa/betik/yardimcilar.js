@@ -1,0 +1,82 @@
+// Helpers for the page's elements: finding and making them, messages, dates, downloads, the clipboard, telephone links.
+
+function bul(kimlik) { return document.getElementById(kimlik); }
+
+// Every text that comes from a record goes onto the page through
+// textContent: the records are the business's own words from the web.
+function oge(etiket, sinif, metin) {
+  var o = document.createElement(etiket);
+  if (sinif) o.className = sinif;
+  if (metin !== undefined) o.textContent = metin;
+  return o;
+}
+
+function mesajVer(kimlik, metin, hataMi) {
+  var m = bul(kimlik);
+  m.textContent = metin;
+  m.classList.toggle('hata', !!hataMi);
+}
+
+// One formatter for all dates: making one per call costs more than the
+// rest of a book row.
+var TARIH_BICIMI = new Intl.DateTimeFormat('tr-TR', {
+  day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit'
+});
+function tarihMetni(t) { return TARIH_BICIMI.format(t); }
+
+// A Blob behind a blob: address, clicked on an <a download>: no data
+// leaves the browser and nothing needs to be evaluated.
+function indir(metin, ad, tur) {
+  var adres = URL.createObjectURL(new Blob([metin], { type: tur }));
+  var a = document.createElement('a');
+  a.href = adres;
+  a.download = ad;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  window.setTimeout(function () { URL.revokeObjectURL(adres); }, 10000);
+}
+
+function panoyaYaz(metin) {
+  if (navigator.clipboard && navigator.clipboard.writeText) {
+    return navigator.clipboard.writeText(metin).catch(function () { return eskiYoldanKopyala(metin); });
+  }
+  return eskiYoldanKopyala(metin);
+}
+
+function eskiYoldanKopyala(metin) {
+  return new Promise(function (tamam, red) {
+    var alan = document.createElement('textarea');
+    alan.value = metin;
+    alan.setAttribute('readonly', '');
+    alan.className = 'gizli-kopya';
+    document.body.appendChild(alan);
+    alan.select();
+    var oldu = false;
+    try { oldu = document.execCommand('copy'); } catch (e) { oldu = false; }
+    alan.remove();
+    if (oldu) tamam(); else red(new Error('kopyalanamadı'));
+  });
+}
+
+// The telephone as a call link, and a Turkish mobile number also as a
+// WhatsApp link; a text that is no number stays text.
+function telefonBaglantilari(metin) {
+  var kap = oge('span', 'baglantilar');
+  var numara = metin === '-' ? '' : telefonNumarasi(metin);
+  if (!numara) { kap.appendChild(document.createTextNode(metin)); return kap; }
+  var tel = oge('a', 'tel', metin);
+  tel.href = 'tel:' + numara;
+  tel.setAttribute('aria-label', metin + ' numarasını ara');
+  kap.appendChild(tel);
+  var wa = whatsappNumarasi(metin);
+  if (wa) {
+    var w = oge('a', 'whatsapp', 'WhatsApp');
+    w.href = WHATSAPP_ADRESI + wa;
+    w.target = '_blank';
+    w.rel = 'noopener noreferrer';
+    w.setAttribute('aria-label', metin + ' için WhatsApp (yeni sekmede)');
+    kap.appendChild(w);
+  }
+  return kap;
+}
