@@ -53,9 +53,6 @@ bool google_sunucusu_mu(std::string_view sunucu) {
 }  // namespace
 
 bool harita_linki_mi(std::string_view adres) {
-  for (unsigned char c : adres) {
-    if (c <= 0x20 || c >= 0x7f) return false;
-  }
   constexpr std::string_view SEMA = "https://";
   if (ascii_kucuk_harfle(adres.substr(0, SEMA.size())) != SEMA) return false;
   const std::string_view kalan = adres.substr(SEMA.size());

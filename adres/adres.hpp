@@ -24,10 +24,10 @@ std::string_view sunucu_adi(std::string_view adres);
 // Whether the page may make `adres` a clickable map link: "https://" (in
 // any case), then a Google host in any case: "google.com", "google.<cc>",
 // "google.com.<cc>" or "google.co.<cc>" for a two-letter country <cc>,
-// alone or after "www." or "maps.", then the end or one of "/?#\\"; the
-// whole address printable ASCII without blanks. A listing's page can end on
-// any address, our own close route included; anything else is shown as
-// text.
+// alone or after "www." or "maps.", then the end or one of "/?#\\". A
+// listing's page can end on any address, our own close route included;
+// anything else is shown as text. The page's script holds the same rule for
+// the lead book (sayfa/betik/metin.js).
 bool harita_linki_mi(std::string_view adres);
 
 // Whether the update checker may hand `adres` to the desktop's opener: an

@@ -17,9 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
   const std::string_view sunucu = adres::sunucu_adi(metin);
   if (adres::harita_linki_mi(metin)) {
     if (on != "https://") std::abort();
-    for (unsigned char c : metin) {
-      if (c <= 0x20 || c >= 0x7f) std::abort();
-    }
     // Up to a backslash, which a browser takes for a slash, the host is all
     // of the authority.
     const std::string_view yetki = metin.substr(8, metin.substr(8).find_first_of("/?#\\"));

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "adres/adres.hpp"
 #include "app/app.hpp"
 #include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
@@ -238,8 +241,8 @@ TEST_F(sayfa_arama, telefon_whatsapp_ve_harita_baglantilari) {
   };
   firmalar_.clear();
   for (const auto& d : durumlar) {
-    firmalar_.push_back(
-        {"Firma " + d.telefon, "-", d.telefon, "-", "Potansiyel", "https://maps.test/" + d.telefon});
+    firmalar_.push_back({"Firma " + d.telefon, "-", d.telefon, "-", "Potansiyel",
+                         "https://www.google.com/maps/place/" + std::to_string(firmalar_.size())});
   }
   firmalar_.push_back({"Bağlantısız", "-", "-", "-", "Potansiyel", "javascript:alert(1)"});
   ac();
@@ -699,6 +702,67 @@ TEST_F(sayfa_defter, duruma_ve_turkce_katlanan_metne_gore_suzer) {
   EXPECT_EQ(suz("salon", "Arandı"), v{"Çağla Salon"});
   EXPECT_EQ(suz("salon", "Potansiyel"), v{});
   EXPECT_EQ(suz("", ""), (v{"Işık Berber", "Çağla Salon", "İSTANBUL Kuaför"}));
+}
+
+// A listing's page can end on any address, our own close route included:
+// only a Google host makes a live map link, in the results and in the book,
+// for the leads stored before as well. The program's rule is the measure of
+// the page's.
+TEST_F(sayfa_defter, harita_linki_yalnizca_google_adresinde_tiklanir_sonuclarda_ve_defterde) {
+  const char* const linkler[] = {
+      "https://www.google.com/maps/place/A",
+      "https://maps.google.com.tr/maps/place/B",
+      "https://www.google.co.uk/maps/place/C",
+      "HTTPS://GOOGLE.DE/maps/place/D",
+      "https://www.google.com\\@evil.test/",
+      "http://127.0.0.1:5000/programi_kapat",
+      "https://localhost:5000/programi_kapat",
+      "https://www.google.com.evil.test/maps/place/G",
+      "https://www.google.com@127.0.0.1:5000/programi_kapat",
+      "https://www.google.com:5000/programi_kapat",
+      "http://www.google.com/maps/place/I",
+      "javascript:alert(1)",
+  };
+  firmalar_.clear();
+  std::map<std::string, bool> beklenen;
+  for (const char* link : linkler) {
+    const std::string ad = "Firma " + std::to_string(firmalar_.size());
+    firmalar_.push_back({ad, "-", "-", "-", "Potansiyel", link});
+    beklenen[ad] = adres::harita_linki_mi(link);
+  }
+  ASSERT_GT(std::count_if(beklenen.begin(), beklenen.end(), [](const auto& b) { return b.second; }), 0);
+  ASSERT_GT(std::count_if(beklenen.begin(), beklenen.end(), [](const auto& b) { return !b.second; }), 0);
+  // Each row: its name, and the address its map cell links to ("" for text).
+  auto satirlar = [&](const std::string& tablo, const std::string& ad) {
+    return js("Object.fromEntries([...document.querySelectorAll(" + json(tablo + " tr").dump() +
+              ")].filter(tr => tr.querySelector('td.harita')).map(tr => {"
+              "  const a = tr.querySelector('td.harita a');"
+              "  return [tr.querySelector(" +
+              json(ad).dump() +
+              ").textContent, a ? a.getAttribute('href') + '|' + a.target + '|' + a.rel"
+              "                 : 'metin:' + tr.querySelector('td.harita').textContent]; }))");
+  };
+  auto dogrula = [&](const json& gorulen, const char* nerede) {
+    ASSERT_EQ(gorulen.size(), beklenen.size()) << nerede;
+    for (size_t i = 0; i < firmalar_.size(); ++i) {
+      const auto& f = firmalar_[i];
+      EXPECT_EQ(gorulen[f.firma_adi],
+                beklenen[f.firma_adi] ? f.link + "|_blank|noopener noreferrer" : "metin:" + f.link)
+          << nerede << ": " << f.link;
+    }
+  };
+  ac();
+  ara("kuaför", "Kadıköy");
+  dogrula(satirlar("#sonuc-tablosu tbody", "td.firma"), "sonuçlar");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == firmalar_.size(); }));
+  dogrula(satirlar("#defter-satirlari", ".ad"), "defter");
+  // The stored leads, in a page opened afresh.
+  ac();
+  defter_hazir();
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == firmalar_.size(); }));
+  dogrula(satirlar("#defter-satirlari", ".ad"), "kayıtlı defter");
 }
 
 TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
