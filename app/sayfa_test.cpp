@@ -11,9 +11,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <thread>
 
 #include "adres/adres.hpp"
@@ -861,6 +863,55 @@ TEST_F(sayfa_defter, ice_alinan_dosya_yalnizca_metindir) {
   ASSERT_EQ(satirlar.size(), 2u);
   EXPECT_TRUE(satirlar[0]["ad"] == kotu || satirlar[1]["ad"] == kotu);
   EXPECT_THAT(js("window.dorvek.defter.csv()").get<std::string>(), HasSubstr("\"'=HYPERLINK("));
+}
+
+// A backup made by hand or by another tool: unreadable records never take
+// the place of a readable lead, one without a value is no record, and the
+// counts say what was stored.
+TEST_F(sayfa_defter, yedegin_okunamayan_kaydi_okunan_adayi_ezmez_ve_sayilar_yapilani_soyler) {
+  ac();
+  defter_hazir();
+  const json ali = {{"firma_adi", "Kuaför Ali"},
+                    {"telefon", "0532 123 45 67"},
+                    {"link", firmalar_[0].link},
+                    {"degisim", "2024-01-01T00:00:00.000Z"}};
+  const std::string ali_anahtari = js("window.dorvek.defter.anahtar(" + ali.dump() + ")").get<std::string>();
+  // A record whole as the book stores it, among the unreadable ones.
+  json berber = {{"sema", 1},
+                 {"firma_adi", "Berber Mehmet"},
+                 {"puan", "-"},
+                 {"telefon", "0216 555 00 00"},
+                 {"mail", "-"},
+                 {"durum", "Arandı"},
+                 {"link", ""},
+                 {"sektor", "berber"},
+                 {"il_ilce", "Fatih"},
+                 {"not", ""},
+                 {"eklenme", "2024-01-01T00:00:00.000Z"},
+                 {"degisim", "2024-01-02T00:00:00.000Z"}};
+  const json yedek = {{"adaylar", {ali}},
+                      {"okunamayanlar",
+                       {{{"anahtar", ali_anahtari}, {"deger", {{"eski", 1}}}},
+                        {{"anahtar", "degersiz"}},
+                        {{"anahtar", "garip"}, {"deger", 42}},
+                        {{"anahtar", "garip"}, {"deger", 43}},
+                        {{"anahtar", "okunur"}, {"deger", berber}},
+                        {{"deger", 7}}}}};
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(yedek.dump()).dump() + ")"),
+            "İçe aktarma bitti: 3 eklendi, 0 güncellendi, 4 atlandı.");
+  json k = kayitlar();
+  ASSERT_EQ(k.size(), 3u) << k.dump();
+  EXPECT_EQ(lead_alani(k, "Kuaför Ali", "telefon"), "0532 123 45 67");
+  EXPECT_EQ(lead_alani(k, "Berber Mehmet", "durum"), "Arandı");
+  EXPECT_THAT(k, testing::Contains(json::array({"garip", 42})));
+  json satirlar = defter_satirlari();
+  ASSERT_EQ(satirlar.size(), 2u);
+  EXPECT_EQ(js("[...document.querySelectorAll('#bozuk-listesi li')].map(li => li.textContent)"),
+            json::array({"garip42"}));
+  // The same file again: nothing is stored, and every entry is counted.
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(yedek.dump()).dump() + ")"),
+            "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 7 atlandı.");
+  EXPECT_EQ(kayitlar(), k);
 }
 
 TEST_F(sayfa_defter, okunamayan_kayit_korunur_ve_gosterilir) {
