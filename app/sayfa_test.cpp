@@ -914,6 +914,87 @@ TEST_F(sayfa_defter, yedegin_okunamayan_kaydi_okunan_adayi_ezmez_ve_sayilar_yapi
   EXPECT_EQ(kayitlar(), k);
 }
 
+// The code points of UTF-8 text.
+std::u32string kod_noktalari(const std::string& utf8) {
+  std::u32string sonuc;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t k = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int j = 1; j < n; ++j) k = (k << 6) | (static_cast<unsigned char>(utf8[i + j]) & 0x3F);
+    sonuc.push_back(k);
+    i += n;
+  }
+  return sonuc;
+}
+
+// The text as Turkish Excel's "CSV" saves it: Windows-1254.
+std::string windows_1254(const std::string& utf8) {
+  static const std::map<char32_t, char> TURKCE = {
+      {U'Ç', '\xC7'}, {U'ç', '\xE7'}, {U'Ğ', '\xD0'}, {U'ğ', '\xF0'}, {U'İ', '\xDD'}, {U'ı', '\xFD'},
+      {U'Ö', '\xD6'}, {U'ö', '\xF6'}, {U'Ş', '\xDE'}, {U'ş', '\xFE'}, {U'Ü', '\xDC'}, {U'ü', '\xFC'}};
+  std::string sonuc;
+  for (char32_t k : kod_noktalari(utf8)) sonuc += k < 0x80 ? static_cast<char>(k) : TURKCE.at(k);
+  return sonuc;
+}
+
+// The text in UTF-16 with its byte-order mark, little- or big-endian.
+std::string utf16(const std::string& utf8, bool kucuk_sonlu) {
+  std::string sonuc;
+  auto yaz = [&](char32_t birim) {
+    const char alt = static_cast<char>(birim & 0xFF), ust = static_cast<char>(birim >> 8);
+    sonuc += kucuk_sonlu ? std::string{alt, ust} : std::string{ust, alt};
+  };
+  yaz(0xFEFF);
+  for (char32_t k : kod_noktalari(utf8)) yaz(k);
+  return sonuc;
+}
+
+// Turkish Excel saves "CSV" in Windows-1254 and "Unicode text" in UTF-16
+// with tabs: both are read with their Turkish letters. A file that still
+// has no name column says what it was read as.
+TEST_F(sayfa_defter, turkce_excel_dosyalari_kodlamasiyla_okunur) {
+  ac();
+  defter_hazir();
+  struct durum {
+    const char* ne;
+    std::function<std::string(const std::string&)> kodla;
+    const char* ayirici;
+  };
+  const durum durumlar[] = {
+      {"Windows-1254", windows_1254, ";"},
+      {"UTF-16 LE", [](const std::string& m) { return utf16(m, true); }, "\t"},
+      {"UTF-16 BE", [](const std::string& m) { return utf16(m, false); }, ";"},
+      {"UTF-8 BOM'suz", [](const std::string& m) { return m; }, ";"},
+  };
+  test_destek::gecici_klasor klasor{"dorvek_kodlama_"};
+  for (const durum& d : durumlar) {
+    const std::string ad = std::string("Çağrı Işıkoğlu Şüheda ") + d.ne;
+    const std::string a = d.ayirici;
+    const std::string metin = "Firma Adı" + a + "Telefon" + a + "Not" + a + "İl / İlçe\r\n" + ad + a +
+                              "0532 111 22 33" + a + "Görüşme çarşamba" + a + "Kadıköy\r\n";
+    const fs::path dosya = klasor.yol() / (std::string(d.ne) + ".csv");
+    std::ofstream(dosya, std::ios::binary) << d.kodla(metin);
+    dosya_sec(dosya);
+    ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }))
+        << d.ne << ": " << defter_mesaji();
+    EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 0 atlandı.") << d.ne;
+    const json k = kayitlar();
+    EXPECT_EQ(lead_alani(k, ad, "not"), "Görüşme çarşamba") << d.ne;
+    EXPECT_EQ(lead_alani(k, ad, "il_ilce"), "Kadıköy") << d.ne;
+    js("document.getElementById('defter-mesaji').textContent = ''");
+  }
+  // Still no name column: the message says how the file was read.
+  const fs::path dosya = klasor.yol() / "adsiz.csv";
+  std::ofstream(dosya, std::ios::binary) << windows_1254("İşletme;Telefon\r\nÇiçekçi;0532\r\n");
+  dosya_sec(dosya);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji() != "" && defter_mesaji() != "İçe aktarılıyor…"; }));
+  EXPECT_EQ(defter_mesaji(),
+            "İçe aktarılamadı: Dosyada “Firma Adı” sütunu yok. (Dosya Windows-1254 (Türkçe) olarak okundu.) "
+            "Defter değişmedi.");
+  EXPECT_EQ(defter_satirlari().size(), std::size(durumlar));
+}
+
 TEST_F(sayfa_defter, okunamayan_kayit_korunur_ve_gosterilir) {
   ac();
   ara("kuaför", "Kadıköy");
