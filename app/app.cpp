@@ -433,11 +433,38 @@ bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port, bool kendil
   return true;
 }
 
+// Set on a worker whose request came with more header lines than the limit:
+// cpp-httplib stores every one before any handler sees the request (a few
+// million lines take over a gigabyte), and the worker gives that memory
+// back once the request is gone.
+thread_local bool buyuk_istek_goruldu = false;
+
+// cpp-httplib's pool, each connection's work followed by giving back the
+// memory of a request with too many header lines.
+class isci_havuzu : public httplib::TaskQueue {
+ public:
+  explicit isci_havuzu(std::size_t n) : havuz_(n) {}
+  void enqueue(std::function<void()> is) override {
+    havuz_.enqueue([is = std::move(is)] {
+      is();
+      if (buyuk_istek_goruldu) {
+        buyuk_istek_goruldu = false;
+        platform::bos_bellegi_birak();
+      }
+    });
+  }
+  void shutdown() override { havuz_.shutdown(); }
+
+ private:
+  httplib::ThreadPool havuz_;
+};
+
 httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar,
                                                 const httplib::Request& istek, httplib::Response& yanit) {
   using R = httplib::Server::HandlerResponse;
   guvenlik_basliklari(yanit);
   if (const int durum = boyut_denetimi(istek); durum != 0) {
+    if (durum == 431) buyuk_istek_goruldu = true;
     yanit.status = durum;  // the error answer fills in the page
     return R::Handled;
   }
@@ -535,7 +562,7 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   // cpp-httplib's default pool follows the machine's cores (8 on a small
   // one); sized here so that searches, running and waiting, leave workers
   // for everything else.
-  sunucu.new_task_queue = [] { return new httplib::ThreadPool(ISCI_SAYISI); };
+  sunucu.new_task_queue = [] { return new isci_havuzu(ISCI_SAYISI); };
   sunucu.set_payload_max_length(ic::GOVDE_SINIRI);
   // The headers and the body go out in separate writes; with Nagle's
   // algorithm against the browser's delayed ACK every request after the

@@ -45,6 +45,7 @@ constexpr int VARSAYILAN_TUR = 50;
 constexpr int YAVAS_ISTEMCI = static_cast<int>(app::ISCI_SAYISI);  // the server's worker pool
 constexpr int HIZ_ISTEGI = 15000;
 constexpr int HIZ_ISTEMCISI = 4;
+constexpr int BASLIK_SELI = 3000000;
 constexpr std::chrono::seconds YAVAS_SURE{12};
 
 double ms(saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -167,14 +168,15 @@ double kapanana_kadar(int port, const std::string& bas) {
   return ms(saat::now() - t);
 }
 
-// The RSS of process `pid` in KiB, from /proc.
-long rss_kib(pid_t pid) {
+// A line of /proc/<pid>/status in KiB: VmRSS now, VmHWM its peak.
+long durum_kib(pid_t pid, const std::string& ad = "VmRSS:") {
   std::ifstream durum("/proc/" + std::to_string(pid) + "/status");
   for (std::string satir; std::getline(durum, satir);) {
-    if (satir.starts_with("VmRSS:")) return std::atol(satir.c_str() + 6);
+    if (satir.starts_with(ad)) return std::atol(satir.c_str() + ad.size());
   }
   return -1;
 }
+long rss_kib(pid_t pid) { return durum_kib(pid); }
 
 // A server in a child process of its own, so that its RSS is its own; the
 // child is made before the bench starts any thread of its own.
@@ -279,6 +281,28 @@ void hiz_ve_bellek(const fs::path& sablonlar) {
   std::snprintf(bicim, sizeof bicim, "sunucu RSS: boşta %%.1f MB, %d istekten sonra %%.1f MB", HIZ_ISTEGI);
   satir(bicim, bos_rss / 1024.0, son_rss / 1024.0);
   satir("RSS oranı (sonra / boşta): %.2f", static_cast<double>(son_rss) / static_cast<double>(bos_rss));
+
+  // Requests with a flood of header lines, each line short, four at once:
+  // what the server holds while it reads them and afterwards.
+  const long tepe_once = durum_kib(bizim.pid, "VmHWM:");
+  std::string sel = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bizim.port) + "\r\n";
+  sel.reserve(sel.size() + std::size_t{BASLIK_SELI} * 8 + 2);
+  for (int i = 0; i < BASLIK_SELI; ++i) sel += "X-a: b\r\n";
+  sel += "\r\n";
+  std::vector<std::thread> seller;
+  std::vector<double> kapanis(4);
+  const auto sel_bas = saat::now();
+  for (int i = 0; i < 4; ++i) {
+    seller.emplace_back([&, i] { kapanis[i] = kapanana_kadar(bizim.port, sel); });
+  }
+  for (auto& t : seller) t.join();
+  const double sel_sure = ms(saat::now() - sel_bas);
+  std::snprintf(bicim, sizeof bicim,
+                "%d başlık satırlı 4 istek: %%.0f ms sürdü; sunucunun tepe RSS'i %%.1f MB (önce %.1f MB)",
+                BASLIK_SELI, tepe_once / 1024.0);
+  satir(bicim, sel_sure, durum_kib(bizim.pid, "VmHWM:") / 1024.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  satir("başlık selinden sonra sunucu RSS: %.1f MB", rss_kib(bizim.pid) / 1024.0);
 }
 
 }  // namespace
