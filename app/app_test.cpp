@@ -440,6 +440,7 @@ class app_arama_sirasi : public app_sunucu {
 TEST_F(app_arama_sirasi, ucuncu_arama_yer_acilinca_calisir_ve_ikiden_fazlasi_birlikte_calismaz) {
   sonuc s[3];
   std::vector<std::thread> is;
+  is.reserve(3);
   for (int i = 0; i < 3; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
   ASSERT_TRUE(baslayan_sayisini_bekle(2));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -461,6 +462,7 @@ TEST_F(app_arama_sirasi, bekleyemeyen_ya_da_beklemesi_dolan_arama_turkce_yanit_a
   constexpr int ARAMA = static_cast<int>(app::ISCI_SAYISI) + 4;
   std::vector<sonuc> s(ARAMA);
   std::vector<std::thread> is;
+  is.reserve(ARAMA);
   for (int i = 0; i < ARAMA; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
   ASSERT_TRUE(baslayan_sayisini_bekle(2));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every search has reached the server

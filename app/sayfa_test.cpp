@@ -746,8 +746,7 @@ TEST_F(sayfa_defter, harita_linki_yalnizca_google_adresinde_tiklanir_sonuclarda_
   };
   auto dogrula = [&](const json& gorulen, const char* nerede) {
     ASSERT_EQ(gorulen.size(), beklenen.size()) << nerede;
-    for (size_t i = 0; i < firmalar_.size(); ++i) {
-      const auto& f = firmalar_[i];
+    for (const auto& f : firmalar_) {
       EXPECT_EQ(gorulen[f.firma_adi],
                 beklenen[f.firma_adi] ? f.link + "|_blank|noopener noreferrer" : "metin:" + f.link)
           << nerede << ": " << f.link;
@@ -971,8 +970,10 @@ TEST_F(sayfa_defter, turkce_excel_dosyalari_kodlamasiyla_okunur) {
   for (const durum& d : durumlar) {
     const std::string ad = std::string("Çağrı Işıkoğlu Şüheda ") + d.ne;
     const std::string a = d.ayirici;
-    const std::string metin = "Firma Adı" + a + "Telefon" + a + "Not" + a + "İl / İlçe\r\n" + ad + a +
-                              "0532 111 22 33" + a + "Görüşme çarşamba" + a + "Kadıköy\r\n";
+    std::string metin = "Firma Adı";
+    metin.append(a).append("Telefon").append(a).append("Not").append(a).append("İl / İlçe\r\n");
+    metin.append(ad).append(a).append("0532 111 22 33").append(a).append("Görüşme çarşamba").append(a);
+    metin.append("Kadıköy\r\n");
     const fs::path dosya = klasor.yol() / (std::string(d.ne) + ".csv");
     std::ofstream(dosya, std::ios::binary) << d.kodla(metin);
     dosya_sec(dosya);

@@ -168,15 +168,14 @@ double kapanana_kadar(int port, const std::string& bas) {
   return ms(saat::now() - t);
 }
 
-// A line of /proc/<pid>/status in KiB: VmRSS now, VmHWM its peak.
-long durum_kib(pid_t pid, const std::string& ad = "VmRSS:") {
+// A line of /proc/<pid>/status in MB: VmRSS now, VmHWM its peak.
+double durum_mb(pid_t pid, const std::string& ad = "VmRSS:") {
   std::ifstream durum("/proc/" + std::to_string(pid) + "/status");
   for (std::string satir; std::getline(durum, satir);) {
-    if (satir.starts_with(ad)) return std::atol(satir.c_str() + ad.size());
+    if (satir.starts_with(ad)) return std::strtod(satir.c_str() + ad.size(), nullptr) / 1024.0;
   }
   return -1;
 }
-long rss_kib(pid_t pid) { return durum_kib(pid); }
 
 // A server in a child process of its own, so that its RSS is its own; the
 // child is made before the bench starts any thread of its own.
@@ -221,6 +220,7 @@ double saniyede_istek(int port, size_t beklenen_boyut) {
   std::atomic<int> kalan{HIZ_ISTEGI};
   std::atomic<bool> hata{false};
   std::vector<std::thread> istemciler;
+  istemciler.reserve(HIZ_ISTEMCISI);
   const auto bas = saat::now();
   for (int i = 0; i < HIZ_ISTEMCISI; ++i) {
     istemciler.emplace_back([&] {
@@ -261,9 +261,9 @@ void hiz_ve_bellek(const fs::path& sablonlar) {
     }
     sayfa = y->body;
   }
-  const long bos_rss = rss_kib(bizim.pid);
+  const double bos_rss = durum_mb(bizim.pid);
   const double bizim_hiz = saniyede_istek(bizim.port, sayfa.size());
-  const long son_rss = rss_kib(bizim.pid);
+  const double son_rss = durum_mb(bizim.pid);
 
   alt_sunucu yalin;
   alt_sunucu_baslat(yalin, bos_port(), [&](httplib::Server& sunucu) {
@@ -279,30 +279,28 @@ void hiz_ve_bellek(const fs::path& sablonlar) {
   satir((std::string(bicim) + "yalın cpp-httplib %.0f istek/s").c_str(), bizim_hiz, yalin_hiz);
   satir("GET / hız oranı (bizim / yalın): %.2f", bizim_hiz / yalin_hiz);
   std::snprintf(bicim, sizeof bicim, "sunucu RSS: boşta %%.1f MB, %d istekten sonra %%.1f MB", HIZ_ISTEGI);
-  satir(bicim, bos_rss / 1024.0, son_rss / 1024.0);
-  satir("RSS oranı (sonra / boşta): %.2f", static_cast<double>(son_rss) / static_cast<double>(bos_rss));
+  satir(bicim, bos_rss, son_rss);
+  satir("RSS oranı (sonra / boşta): %.2f", son_rss / bos_rss);
 
   // Requests with a flood of header lines, each line short, four at once:
   // what the server holds while it reads them and afterwards.
-  const long tepe_once = durum_kib(bizim.pid, "VmHWM:");
+  const double tepe_once = durum_mb(bizim.pid, "VmHWM:");
   std::string sel = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bizim.port) + "\r\n";
   sel.reserve(sel.size() + std::size_t{BASLIK_SELI} * 8 + 2);
   for (int i = 0; i < BASLIK_SELI; ++i) sel += "X-a: b\r\n";
   sel += "\r\n";
   std::vector<std::thread> seller;
-  std::vector<double> kapanis(4);
+  seller.reserve(4);
   const auto sel_bas = saat::now();
-  for (int i = 0; i < 4; ++i) {
-    seller.emplace_back([&, i] { kapanis[i] = kapanana_kadar(bizim.port, sel); });
-  }
+  for (int i = 0; i < 4; ++i) seller.emplace_back([&] { kapanana_kadar(bizim.port, sel); });
   for (auto& t : seller) t.join();
   const double sel_sure = ms(saat::now() - sel_bas);
   std::snprintf(bicim, sizeof bicim,
                 "%d başlık satırlı 4 istek: %%.0f ms sürdü; sunucunun tepe RSS'i %%.1f MB (önce %.1f MB)",
-                BASLIK_SELI, tepe_once / 1024.0);
-  satir(bicim, sel_sure, durum_kib(bizim.pid, "VmHWM:") / 1024.0);
+                BASLIK_SELI, tepe_once);
+  satir(bicim, sel_sure, durum_mb(bizim.pid, "VmHWM:"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  satir("başlık selinden sonra sunucu RSS: %.1f MB", rss_kib(bizim.pid) / 1024.0);
+  satir("başlık selinden sonra sunucu RSS: %.1f MB", durum_mb(bizim.pid));
 }
 
 }  // namespace
