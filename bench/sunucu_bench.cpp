@@ -46,6 +46,8 @@ constexpr int YAVAS_ISTEMCI = static_cast<int>(app::ISCI_SAYISI);  // the server
 constexpr int HIZ_ISTEGI = 15000;
 constexpr int HIZ_ISTEMCISI = 4;
 constexpr int BASLIK_SELI = 3000000;
+constexpr int ESZAMANLI_ARAMA = 16;
+constexpr std::chrono::milliseconds ARAMA_SURESI{5000};
 constexpr std::chrono::seconds YAVAS_SURE{12};
 
 double ms(saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -85,7 +87,9 @@ int bos_port() {
 // order: routes and settings first, then the port.
 class deneme_sunucusu {
  public:
-  deneme_sunucusu(const fs::path& sablonlar, bool gecikmesiz) {
+  // `arama_suresi`: how long each search of the stand-in finder takes.
+  deneme_sunucusu(const fs::path& sablonlar, bool gecikmesiz,
+                  std::chrono::milliseconds arama_suresi = std::chrono::milliseconds(0)) {
     app::uygulama_ayarlari a;
     a.sablon_klasoru = sablonlar;
     port_ = bos_port();
@@ -93,9 +97,10 @@ class deneme_sunucusu {
     a.urun_oner = [](const std::string&) {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"}};
     };
-    a.google_maps_bot = [](const std::string&, const std::string&) {
+    a.google_maps_bot = [arama_suresi](const std::string&, const std::string&) {
+      std::this_thread::sleep_for(arama_suresi);
       return std::vector<scraper::firma_kaydi>(
-          15, {"Firma", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"});
+          15, {"Firma", "-", "0212 555 00 00", "-", "Potansiyel", "https://www.google.com/maps/place/p"});
     };
     a.programi_kapat = [] {};
     app::rotalari_kur(sunucu_, a);
@@ -384,6 +389,37 @@ int main(int argc, char** argv) {
     const auto bas = saat::now();
     auto y = istemci.Get("/");
     satir("yavaş istemciler gidince sayfa gösterimi: %.1f ms", ms(saat::now() - bas));
+  }
+  // Sixteen searches sent at once, each taking ARAMA_SURESI, and a page
+  // view a moment later.
+  {
+    deneme_sunucusu aramali(sablonlar, true, ARAMA_SURESI);
+    std::vector<std::thread> aramalar;
+    aramalar.reserve(ESZAMANLI_ARAMA);
+    std::atomic<int> bulunan{0}, reddedilen{0};
+    for (int i = 0; i < ESZAMANLI_ARAMA; ++i) {
+      aramalar.emplace_back([&] {
+        httplib::Client c("127.0.0.1", aramali.port());
+        c.set_read_timeout(std::chrono::seconds(200));
+        auto y = c.Post("/", "sektor=kebap&il_ilce=Fatih", "application/x-www-form-urlencoded");
+        if (y && y->status == 200) ++bulunan;
+        if (y && y->status == 503) ++reddedilen;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    httplib::Client c("127.0.0.1", aramali.port());
+    c.set_read_timeout(std::chrono::seconds(200));
+    const auto bas = saat::now();
+    auto y = c.Get("/");
+    const double sure = ms(saat::now() - bas);
+    for (auto& t : aramalar) t.join();
+    char bicim[200];
+    std::snprintf(bicim, sizeof bicim,
+                  "%d arama birden (her biri %lld ms) varken sayfa gösterimi: %%.1f ms%s", ESZAMANLI_ARAMA,
+                  static_cast<long long>(ARAMA_SURESI.count()), y && y->status == 200 ? "" : " (yanıt yok)");
+    satir(bicim, sure);
+    satir("  aramalardan %.0f tanesi sonuç verdi, %.0f tanesine \"başka bir arama çalışıyor\" denildi",
+          bulunan.load(), reddedilen.load());
   }
   fs::remove_all(sablonlar);
   return 0;
