@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <kainjow/mustache.hpp>
@@ -13,11 +14,13 @@
 
 #include "adres/adres.hpp"
 #include "app/app_ic.hpp"
+#include "app/sayfa_verisi.hpp"
 #include "app/surum_kontrolu.hpp"
 #include "platform/hata.hpp"
 #include "platform/konsol.hpp"
 #include "platform/soket.hpp"
 #include "platform/surec.hpp"
+#include "platform/tarayici_konumu.hpp"
 #include "platform/yol.hpp"
 #include "tarayici/tarayici.hpp"
 
@@ -43,6 +46,41 @@ form_alanlari formu_oku(const httplib::Request& istek) {
     }
   }
   return alanlar;
+}
+
+const char* arama_durumu_adi(scraper::arama_durumu durum) {
+  switch (durum) {
+    case scraper::arama_durumu::bulundu:
+      return "tamam";
+    case scraper::arama_durumu::bulunamadi:
+      return "bos";
+    default:
+      return "hata";
+  }
+}
+
+std::string arama_hata_mesaji(const scraper::arama_sonucu& sonuc) {
+  using scraper::arama_durumu;
+  switch (sonuc.durum) {
+    case arama_durumu::bulundu:
+    case arama_durumu::bulunamadi:
+      return "";
+    case arama_durumu::tarayici_yok:
+      return std::string("Arama yapılamadı: Chromium bulunamadı. ") + platform::tarayici_kurulum_ogudu();
+    case arama_durumu::ulasilamadi:
+      return "Arama yapılamadı: Google Maps'e ulaşılamadı. İnternet bağlantınızı denetleyin, sonra yeniden "
+             "arayın.";
+    case arama_durumu::engellendi:
+      return "Arama yapılamadı: Google bu bilgisayardan yapılan aramaları geçici olarak durdurdu. Bir süre "
+             "(yarım saat kadar) bekleyip yeniden arayın; arka arkaya denemek durdurmayı uzatır.";
+    case arama_durumu::onay_gecilemedi:
+      return "Arama yapılamadı: Google'ın çerez onayı sayfası geçilemedi. Biraz sonra yeniden arayın; "
+             "sürerse "
+             "konsoldaki ayrıntıyı bildirin.";
+    case arama_durumu::diger:
+      break;
+  }
+  return sonuc.ayrinti.empty() ? "Arama yapılamadı." : "Arama yapılamadı: " + sonuc.ayrinti;
 }
 
 }  // namespace ic
@@ -83,19 +121,17 @@ std::string sablonu_oku(const std::filesystem::path& yol) {
   return metin;
 }
 
-// The values the page is rendered with.
-kainjow::mustache::data sayfa_degerleri(const std::vector<scraper::firma_kaydi>& veriler,
+// The values the page is rendered with: no search yet (nullopt), or its
+// outcome.
+kainjow::mustache::data sayfa_degerleri(const std::optional<scraper::arama_sonucu>& arama,
                                         const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
+  static const std::vector<scraper::firma_kaydi> HIC;
+  const std::vector<scraper::firma_kaydi>& veriler = arama ? arama->kayitlar : HIC;
   using kainjow::mustache::data;
   data firmalar{data::type::list};
   for (const auto& f : veriler) {
     data kayit;
-    kayit.set("firma_adi", f.firma_adi);
-    kayit.set("puan", f.puan);
-    kayit.set("telefon", f.telefon);
-    kayit.set("mail", f.mail);
-    kayit.set("durum", f.durum);
-    kayit.set("link", f.link);
+    for (const auto& s : scraper::FIRMA_SUTUNLARI) kayit.set(s.alan, f.*s.deger);
     kayit.set("link_acilabilir", adres::harita_linki_mi(f.link));
     firmalar.push_back(kayit);
   }
@@ -110,6 +146,20 @@ kainjow::mustache::data sayfa_degerleri(const std::vector<scraper::firma_kaydi>&
   degerler.set("veriler", firmalar);
   degerler.set("onerilen_urunler", oneriler);
   degerler.set("version", std::string(MEVCUT_SURUM));
+  // The same for every answer: the table's headers by field, and what the
+  // script takes from the program.
+  static const std::string veri = ic::sayfa_verisi();
+  data basliklar;
+  for (const auto& s : scraper::FIRMA_SUTUNLARI) basliklar.set(s.alan, std::string(s.tablo_basligi));
+  degerler.set("basliklar", basliklar);
+  degerler.set("sayfa_verisi", veri);
+  // The page is told what happened and never guesses it from the lists.
+  const std::string durum = arama ? ic::arama_durumu_adi(arama->durum) : "yok";
+  degerler.set("arama", durum);
+  degerler.set("arama_yok", durum == "yok");
+  degerler.set("arama_bos", durum == "bos");
+  degerler.set("arama_hata", durum == "hata");
+  degerler.set("arama_hata_mesaji", arama ? ic::arama_hata_mesaji(*arama) : std::string());
   return degerler;
 }
 
@@ -121,7 +171,7 @@ struct sablon_onbellegi {
   explicit sablon_onbellegi(std::string m) : metin(std::move(m)), cozumlenmis(metin) {
     if (!cozumlenmis.is_valid()) return;
     kainjow::mustache::mustache kopya = cozumlenmis;  // rendering changes the object
-    bos_sayfa = kopya.render(sayfa_degerleri({}, {}));
+    bos_sayfa = kopya.render(sayfa_degerleri(std::nullopt, {}));
     if (!kopya.is_valid()) isleme_hatasi = kopya.error_message();
   }
   const std::string metin;
@@ -148,8 +198,9 @@ std::shared_ptr<const sablon_onbellegi> sablon_onbellegi_al(std::string metin) {
   return yeni;
 }
 
+// What the page shows about the search: none yet (nullopt), or its outcome.
 std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
-                            const std::vector<scraper::firma_kaydi>& veriler,
+                            const std::optional<scraper::arama_sonucu>& arama,
                             const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
   // Read at every request: a template fixed on disk shows at the next
   // reload, and a broken one fails only the request that meets it.
@@ -157,13 +208,13 @@ std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
   if (!sablon->cozumlenmis.is_valid()) {
     throw platform::hata("Sayfa şablonu bozuk: " + sablon->cozumlenmis.error_message());
   }
-  if (veriler.empty() && onerilen_urunler.empty()) {
+  if (!arama && onerilen_urunler.empty()) {
     if (!sablon->isleme_hatasi.empty())
       throw platform::hata("Sayfa şablonu işlenemedi: " + sablon->isleme_hatasi);
     return sablon->bos_sayfa;
   }
   kainjow::mustache::mustache kopya = sablon->cozumlenmis;
-  std::string sayfa = kopya.render(sayfa_degerleri(veriler, onerilen_urunler));
+  std::string sayfa = kopya.render(sayfa_degerleri(arama, onerilen_urunler));
   if (!kopya.is_valid()) throw platform::hata("Sayfa şablonu işlenemedi: " + kopya.error_message());
   return sayfa;
 }
@@ -179,7 +230,7 @@ bool cok_parcali_alan_fazla_buyuk_mu(const httplib::Request& istek) {
 }
 
 void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, httplib::Response& yanit) {
-  std::vector<scraper::firma_kaydi> veriler;
+  std::optional<scraper::arama_sonucu> arama;
   std::vector<urun_zeka::urun_onerisi> onerilen_urunler;
   if (istek.method == "POST") {
     if (cok_parcali_alan_fazla_buyuk_mu(istek)) {
@@ -191,17 +242,23 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
     const std::string il_ilce = alan(alanlar, "il_ilce");
     if (!sektor.empty() && !il_ilce.empty()) {
       onerilen_urunler = ayarlar.urun_oner(sektor);
+      // A failure that escapes the finder is a failed search too; the
+      // records it may have gathered are not shown.
+      arama.emplace();
       try {
-        veriler = ayarlar.google_maps_bot(sektor, il_ilce);
+        arama = ayarlar.isletme_ara(sektor, il_ilce);
       } catch (const std::exception& e) {
-        platform::satir_yaz("Bot Hatası: " + platform::konsol_guvenli(e.what()));
+        arama->durum = scraper::arama_durumu::diger;
+        arama->ayrinti = platform::konsol_guvenli(e.what());
+        platform::satir_yaz("Bot Hatası: " + arama->ayrinti);
       } catch (...) {
+        arama->durum = scraper::arama_durumu::diger;
         platform::satir_yaz("Bot Hatası: ");
       }
     }
   }
   // Moved in: set_content would copy the page once more.
-  yanit.body = sayfayi_olustur(ayarlar.sablon_klasoru, veriler, onerilen_urunler);
+  yanit.body = sayfayi_olustur(ayarlar.sablon_klasoru, arama, onerilen_urunler);
   yanit.set_header("Content-Type", "text/html; charset=utf-8");
 }
 
@@ -297,6 +354,15 @@ void guvenlik_basliklari(httplib::Response& yanit) {
     if (!yanit.has_header(ad)) yanit.set_header(ad, deger);
   }
 }
+
+// What the rep is told, at start and on the page, when the program runs
+// without its templates folder: most often a dorvek.exe double-clicked
+// inside the zip, which Windows copies alone into a temporary folder.
+const char* const SABLON_KLASORU_YOK = "templates klasörü bulunamadı";
+const char* const SABLON_KLASORU_OGUDU =
+    "DORVEK sayfasını programın yanındaki templates klasöründen okur. Zip dosyası açılmadan içinden "
+    "çalıştırıldıysa bu klasör yoktur: zip dosyasını önce bir klasöre çıkarın (sağ tık, Tümünü ayıkla), "
+    "sonra o klasördeki dorvek.exe'yi çalıştırın.";
 
 // The short page for a request that is refused as it stands.
 std::string ret_sayfasi(const char* baslik, const char* aciklama) {
@@ -520,20 +586,28 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   });
   // Left to itself cpp-httplib puts the exception's message in an
   // EXCEPTION_WHAT header; the browser gets a plain 500 and nothing more,
-  // and the console one line with the cause.
-  sunucu.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& yanit, const std::exception_ptr& hata) {
-        std::string neden = "(bilinmeyen hata)";
-        try {
-          if (hata) std::rethrow_exception(hata);
-        } catch (const std::exception& e) {
-          neden = e.what();
-        } catch (...) {
-        }
-        platform::satir_yaz("Sayfa gösterilemedi (500): " + platform::konsol_guvenli(neden));
-        yanit.headers.clear();
-        duz_yanit(yanit, 500, "500 Internal Server Error");
-      });
+  // and the console one line with the cause. Without the templates folder
+  // (the program started from inside its zip) the rep is told what to do.
+  const std::filesystem::path sablon_klasoru = ayarlar.sablon_klasoru;
+  sunucu.set_exception_handler([sablon_klasoru](const httplib::Request&, httplib::Response& yanit,
+                                                const std::exception_ptr& hata) {
+    std::string neden = "(bilinmeyen hata)";
+    try {
+      if (hata) std::rethrow_exception(hata);
+    } catch (const std::exception& e) {
+      neden = e.what();
+    } catch (...) {
+    }
+    platform::satir_yaz("Sayfa gösterilemedi (500): " + platform::konsol_guvenli(neden));
+    yanit.headers.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(sablon_klasoru, ec)) {
+      yanit.status = 500;
+      yanit.set_content(ret_sayfasi(SABLON_KLASORU_YOK, SABLON_KLASORU_OGUDU), "text/html; charset=utf-8");
+    } else {
+      duz_yanit(yanit, 500, "500 Internal Server Error");
+    }
+  });
   // Every answer of 400 and above passes here, those that cpp-httplib makes
   // itself (a malformed request, a body over the cap) too.
   sunucu.set_error_handler([](const httplib::Request& istek, httplib::Response& yanit) {
@@ -589,6 +663,28 @@ constexpr const char* TARAYICI_KLASORU_DEGISKENI = "DORVEK_TARAYICI_KLASORU";
 
 httplib::Server* uygulama = nullptr;  // made once by kur(), lives until the process ends
 
+std::string sayfa_adresi() { return std::string("http://") + DINLEME_ADRESI + ":" + std::to_string(PORT); }
+
+// The page is opened once: by the timer, or at once when another copy of
+// the program already serves it.
+std::atomic<bool> sayfa_acildi{false};
+void sayfayi_bir_kez_ac() {
+  if (!sayfa_acildi.exchange(true)) tarayiciyi_ac();
+}
+
+// Whether what holds our port is DORVEK itself: a copy that answers its
+// own page (its title names it) at once. Anything else, or no answer within
+// a second, is another program.
+bool dorvek_acik_mi() {
+  httplib::Client istemci(DINLEME_ADRESI, PORT);
+  istemci.set_connection_timeout(std::chrono::seconds(1));
+  istemci.set_read_timeout(std::chrono::seconds(1));
+  istemci.set_write_timeout(std::chrono::seconds(1));
+  const httplib::Result yanit = istemci.Get("/");
+  return yanit && (yanit->status == 200 || yanit->status == 500) &&
+         yanit->body.find("<title>DORVEK") != std::string::npos;
+}
+
 // cpp-httplib's default socket options would let a second program share
 // the port (SO_REUSEPORT on Linux, SO_REUSEADDR on Windows), and a taken
 // port must reach the error screen instead.
@@ -602,6 +698,12 @@ void kur() {
   const std::filesystem::path kaynak = platform::kaynak_klasoru();
   uygulama_ayarlari ayarlar;
   ayarlar.sablon_klasoru = kaynak / "templates";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(ayarlar.sablon_klasoru, ec)) {
+    platform::satir_yaz(std::string("HATA: ") + SABLON_KLASORU_YOK + " (" +
+                        platform::konsol_guvenli(platform::yol_metni(ayarlar.sablon_klasoru)) + "). " +
+                        SABLON_KLASORU_OGUDU);
+  }
   platform::ortam_degiskeni_ayarla(TARAYICI_KLASORU_DEGISKENI, platform::yol_metni(kaynak / "browsers"));
   uygulama = new httplib::Server;
   uygulama->set_socket_options(soket_ayarla);
@@ -615,7 +717,7 @@ void baslat() {
   std::thread([] { surum_kontrolu(); }).detach();
   std::thread([] {
     std::this_thread::sleep_for(SAYFA_ACMA_GECIKMESI);
-    tarayiciyi_ac();
+    sayfayi_bir_kez_ac();
   }).detach();
   // Profile folders that an ended program left (the close control and a
   // killed program clean nothing up) are swept once now as well as before
@@ -627,18 +729,27 @@ void baslat() {
   platform::soket_hatasini_unut();
   if (!uygulama->bind_to_port(DINLEME_ADRESI, PORT)) {
     const std::string ayrinti = platform::soket_hatasi();
+    if (dorvek_acik_mi()) {
+      // The rep started the program a second time: the first copy's page
+      // is what they want.
+      sayfayi_bir_kez_ac();
+      throw platform::hata(
+          "DORVEK zaten açık: sayfası " + sayfa_adresi() +
+          " adresinde. Tarayıcınızda bu adresi kullanın; bu ikinci kopyayı kapatabilirsiniz.");
+    }
     std::string neden = !ayrinti.empty() ? " (" + ayrinti + ")" : "";
     throw platform::hata(std::string("Sunucu ") + DINLEME_ADRESI + ":" + std::to_string(PORT) +
                          " adresinde başlatılamadı; port başka bir program tarafından kullanılıyor olabilir" +
                          neden + ".");
   }
+  // Listening from here on: the rep whose browser did not open has the
+  // address to type.
+  platform::satir_yaz("Sayfa: " + sayfa_adresi() + " (tarayıcı açılmazsa bu adresi tarayıcınızda açın)");
   if (!uygulama->listen_after_bind()) {
     throw platform::hata("Sunucu çalışırken beklenmedik şekilde durdu.");
   }
 }
 
-void tarayiciyi_ac() {
-  platform::adres_ac(std::string("http://") + DINLEME_ADRESI + ":" + std::to_string(PORT), true);
-}
+void tarayiciyi_ac() { platform::adres_ac(sayfa_adresi(), true); }
 
 }  // namespace app

@@ -56,9 +56,10 @@ struct uygulama_ayarlari {
   int port = PORT;
   std::function<std::vector<urun_zeka::urun_onerisi>(const std::string& sektor)> urun_oner =
       [](const std::string& sektor) { return urun_zeka::urun_oner(sektor); };
-  std::function<std::vector<scraper::firma_kaydi>(const std::string& sektor, const std::string& lokasyon)>
-      google_maps_bot = [](const std::string& sektor, const std::string& lokasyon) {
-        return scraper::google_maps_bot(sektor, lokasyon);
+  // The business finder; the page shows what its outcome says.
+  std::function<scraper::arama_sonucu(const std::string& sektor, const std::string& lokasyon)> isletme_ara =
+      [](const std::string& sektor, const std::string& lokasyon) {
+        return scraper::isletme_ara(sektor, lokasyon);
       };
   std::function<void()> programi_kapat;  // empty: end the process at once, status 0
   std::chrono::milliseconds arama_bekleme_siniri = ARAMA_BEKLEME_SINIRI;

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "scraper/scraper.hpp"
+
 namespace httplib {
 struct Request;
 }
@@ -33,5 +35,14 @@ using form_alanlari = std::map<std::string, std::string>;
 // in any case; the first value of a name wins; multipart parts that carry a
 // file name are no fields. Empty for any other body.
 form_alanlari formu_oku(const httplib::Request& istek);
+
+// The state of the results that the page is told as data-arama on
+// #sonuclar: "tamam" (records), "bos" (none found) or "hata" (failed).
+const char* arama_durumu_adi(scraper::arama_durumu durum);
+
+// The page's Turkish message for a failed search, beginning with "Arama
+// yapılamadı": what went wrong and what the rep can do about it. Empty for
+// a search that found something or nothing.
+std::string arama_hata_mesaji(const scraper::arama_sonucu& sonuc);
 
 }  // namespace app::ic

@@ -14,10 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <thread>
 
+#include "adres/adres.hpp"
 #include "platform/konsol.hpp"
 #include "platform/surec.hpp"
+#include "platform/tarayici_konumu.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
 #include "test_destek/bekle.hpp"
@@ -56,11 +59,12 @@ class app_sunucu : public ::testing::Test {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"},
                                                   {"Islak Mendil", "Logolu & Alkollü"}};
     };
-    a.google_maps_bot = [this](const std::string& sektor, const std::string& lokasyon) {
-      kaydet({"google_maps_bot", sektor, lokasyon});
+    a.isletme_ara = [this](const std::string& sektor, const std::string& lokasyon) {
+      kaydet({"isletme_ara", sektor, lokasyon});
       if (bot_hatasi_ == 1) throw std::runtime_error("sürücü başlatılamadı");
       if (bot_hatasi_ == 2) throw 42;
-      return firmalar_;
+      if (basarisiz_arama_) return *basarisiz_arama_;
+      return scraper::biten_arama(firmalar_);
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };
     ayarlari_degistir(a);
@@ -108,6 +112,7 @@ class app_sunucu : public ::testing::Test {
   std::vector<cagri> cagrilar_;
   std::vector<scraper::firma_kaydi> firmalar_;
   int bot_hatasi_ = 0;
+  std::optional<scraper::arama_sonucu> basarisiz_arama_;
   bool oneri_hatasi_ = false;
   std::atomic<int> kapatma_sayisi_{0};
 };
@@ -146,7 +151,7 @@ TEST_F(app_sunucu, arama_once_oneriye_sonra_bulucuya_degerleri_degistirmeden_sor
     ASSERT_EQ(c.size(), 2u) << d.govde;
     EXPECT_EQ(c[0].islev, "urun_oner");
     EXPECT_EQ(c[0].sektor, d.sektor);
-    EXPECT_EQ(c[1].islev, "google_maps_bot");
+    EXPECT_EQ(c[1].islev, "isletme_ara");
     EXPECT_EQ(c[1].sektor, d.sektor);
     EXPECT_EQ(c[1].lokasyon, d.lokasyon);
     EXPECT_THAT(y->body, HasSubstr("Kabartma Laklı"));
@@ -194,6 +199,96 @@ TEST_F(app_sunucu, bulucu_hatasi_tek_satir_yazar_ve_onerileri_korur) {
     EXPECT_THAT(y->body, Not(HasSubstr("Gösterilmemeli")));
     EXPECT_EQ(konsol.metin(), satir + std::string(platform::SATIR_SONU));
   }
+}
+
+// The page is told how the search ended, and a failure is never shown as
+// a search that found nothing.
+TEST_F(app_sunucu, aramanin_sonucu_sayfada_durum_ve_turkce_mesaj_olur) {
+  using scraper::arama_durumu;
+  const std::string bos_metni = "Bu aramada işletme bulunamadı.";
+  // The page's escaping of an apostrophe.
+  auto kesme = [](std::string m) {
+    for (size_t i; (i = m.find('\'')) != std::string::npos;) m.replace(i, 1, "&apos;");
+    return m;
+  };
+  struct durum {
+    const char* ad;
+    std::optional<arama_durumu> hata;  // nullopt: the records below
+    std::vector<scraper::firma_kaydi> firmalar;
+    std::string ayrinti;
+    const char* arama;
+    std::vector<std::string> metinler;  // each in the answer
+  };
+  const durum durumlar[] = {
+      {"bulundu",
+       std::nullopt,
+       {{"Kebapçı", "-", "-", "-", "Potansiyel", "https://maps.test/p"}},
+       "",
+       "tamam",
+       {"Kebapçı"}},
+      {"bulunamadı", std::nullopt, {}, "", "bos", {bos_metni, "başka bir yazımla"}},
+      {"tarayıcı yok",
+       arama_durumu::tarayici_yok,
+       {},
+       "Tarayıcı dosyaları paket içinde bulunamadı!",
+       "hata",
+       {kesme(std::string(">Arama yapılamadı: Chromium bulunamadı. ") + platform::tarayici_kurulum_ogudu() +
+              "<")}},
+      {"ulaşılamadı",
+       arama_durumu::ulasilamadi,
+       {},
+       "Sayfa açılamadı: x (net::ERR_INTERNET_DISCONNECTED)",
+       "hata",
+       {">Arama yapılamadı: Google Maps&apos;e ulaşılamadı.", "İnternet bağlantınızı denetleyin"}},
+      {"engellendi",
+       arama_durumu::engellendi,
+       {},
+       "Google olağandışı trafik sayfasını gösterdi",
+       "hata",
+       {">Arama yapılamadı: Google bu bilgisayardan yapılan aramaları geçici olarak durdurdu.", "bekleyip"}},
+      {"onay geçilemedi",
+       arama_durumu::onay_gecilemedi,
+       {},
+       "Google onay sayfası yanıtlandı ama geçilemedi",
+       "hata",
+       {">Arama yapılamadı: Google&apos;ın çerez onayı sayfası geçilemedi."}},
+      {"başka",
+       arama_durumu::diger,
+       {},
+       "Öğe <b>kayıp</b> & \"x\"",
+       "hata",
+       {">Arama yapılamadı: Öğe &lt;b&gt;kayıp&lt;/b&gt; &amp; &quot;x&quot;<"}},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    firmalar_ = d.firmalar;
+    basarisiz_arama_.reset();
+    if (d.hata) basarisiz_arama_ = scraper::arama_sonucu{{}, *d.hata, d.ayrinti};
+    auto y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->status, 200);
+    EXPECT_THAT(y->body, HasSubstr(std::string("data-arama=\"") + d.arama + "\""));
+    for (const std::string& m : d.metinler) EXPECT_THAT(y->body, HasSubstr(m));
+    EXPECT_THAT(y->body, HasSubstr("Kabartma Laklı"));
+    if (std::string(d.arama) != "bos") {
+      EXPECT_THAT(y->body, Not(HasSubstr(bos_metni)));
+    }
+    if (std::string(d.arama) != "hata") {
+      EXPECT_THAT(y->body, Not(HasSubstr("id=\"arama-hatasi\"")));
+    }
+  }
+  basarisiz_arama_.reset();
+  auto bos = gonder("GET", "/");
+  ASSERT_TRUE(bos);
+  EXPECT_THAT(bos->body, HasSubstr("data-arama=\"yok\""));
+  EXPECT_THAT(bos->body, Not(HasSubstr(bos_metni)));
+  // A failure that escapes the finder is a failed search too.
+  bot_hatasi_ = 1;
+  test_destek::konsol_yakalayici konsol;
+  auto kacan = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
+  ASSERT_TRUE(kacan);
+  EXPECT_THAT(kacan->body, HasSubstr("data-arama=\"hata\""));
+  EXPECT_THAT(kacan->body, HasSubstr(">Arama yapılamadı: sürücü başlatılamadı<"));
 }
 
 TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_google_haritalari_link_olur) {
@@ -382,7 +477,7 @@ class app_arama_sirasi : public app_sunucu {
 
   void ayarlari_degistir(app::uygulama_ayarlari& a) override {
     a.arama_bekleme_siniri = BEKLEME;
-    a.google_maps_bot = [this](const std::string& sektor, const std::string&) {
+    a.isletme_ara = [this](const std::string& sektor, const std::string&) {
       std::unique_lock<std::mutex> k(sira_kilidi_);
       ++calisan_;
       en_cok_calisan_ = std::max(en_cok_calisan_, calisan_);
@@ -391,7 +486,7 @@ class app_arama_sirasi : public app_sunucu {
       sira_kosulu_.wait(k, [this] { return izin_ > 0; });
       --izin_;
       --calisan_;
-      return std::vector<scraper::firma_kaydi>{};
+      return scraper::biten_arama({});
     };
   }
   void TearDown() override {
@@ -673,6 +768,21 @@ TEST_F(app_sunucu, sayfa_olmayan_sablon_duz_500_ve_nedenini_soyleyen_tek_konsol_
     ASSERT_EQ(satirlar.size(), 1u) << satir;
     EXPECT_THAT(satirlar[0], ::testing::StartsWith(satir));
   }
+  // Without the folder itself (the program run from inside its zip) the
+  // rep is told in Turkish what to do; the console line stays.
+  fs::remove_all(sablonlar_);
+  test_destek::konsol_yakalayici konsol;
+  auto y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
+  fs::create_directory(sablonlar_);
+  ASSERT_TRUE(y);
+  EXPECT_EQ(y->status, 500);
+  EXPECT_EQ(y->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_THAT(y->body, HasSubstr("<h1>templates klasörü bulunamadı</h1>"));
+  EXPECT_THAT(y->body, HasSubstr("zip dosyasını önce bir klasöre çıkarın"));
+  EXPECT_EQ(y->get_header_value("X-Frame-Options"), "DENY");
+  std::vector<std::string> satirlar = konsol.satirlar();
+  ASSERT_EQ(satirlar.size(), 1u);
+  EXPECT_THAT(satirlar[0], ::testing::StartsWith("Sayfa gösterilemedi (500): Sayfa şablonu bir dosya değil"));
 }
 
 TEST(app_sablon, yalnizca_kacislanmis_degerleri_kullanir_ve_sayfa_sozlesmesine_uyar) {
@@ -686,12 +796,111 @@ TEST(app_sablon, yalnizca_kacislanmis_degerleri_kullanir_ve_sayfa_sozlesmesine_u
   EXPECT_THAT(s, HasSubstr("name=\"sektor\""));
   EXPECT_THAT(s, HasSubstr("name=\"il_ilce\""));
   EXPECT_THAT(s, HasSubstr("action=\"/programi_kapat\""));
-  // Self-contained: the page must work with no network at all.
-  EXPECT_THAT(s, Not(HasSubstr("http://")));
-  EXPECT_THAT(s, Not(HasSubstr("https://")));
-  EXPECT_THAT(s, Not(HasSubstr("src=")));
   // The test hook is the test build's alone.
   EXPECT_THAT(s, Not(HasSubstr("window.dorvek")));
+}
+
+// What in a page would load something, or send something, to another
+// origin: in the markup an address attribute that is not a path or a
+// fragment of the page's own origin (a link's href may also be a value of
+// the template: the business's map page, opened by the rep's click); in the
+// style sheet an import or a url() of another origin; in the script an
+// import, a fetch of anything but a path of its own, and the other ways of
+// reaching a server. Addresses that are only shown or clicked (WhatsApp's
+// page) are none of these.
+std::vector<std::string> yabanci_kaynaklar(const std::string& sayfa) {
+  std::vector<std::string> bulunan;
+  auto hepsi = [&](const std::string& metin, const std::regex& kalip, auto&& karar) {
+    for (std::sregex_iterator i(metin.begin(), metin.end(), kalip), son; i != son; ++i) {
+      if (!karar(*i)) bulunan.push_back(i->str());
+    }
+  };
+  // The contents of every <etiket> element, and the page with them taken
+  // out (the tags themselves stay, for their attributes). By hand: the
+  // standard library's regex recurses once per character of a match.
+  auto icerik = [](const std::string& metin, const std::string& etiket) {
+    std::string ic, dis;
+    std::size_t i = 0;
+    for (;;) {
+      const auto ac = metin.find("<" + etiket, i);
+      const auto ac_son = ac == std::string::npos ? ac : metin.find('>', ac);
+      const auto kapa = ac_son == std::string::npos ? ac_son : metin.find("</" + etiket + ">", ac_son);
+      if (kapa == std::string::npos) break;
+      dis += metin.substr(i, ac_son + 1 - i);
+      ic += metin.substr(ac_son + 1, kapa - ac_son - 1) + "\n";
+      i = kapa;
+    }
+    return std::pair{ic, dis + metin.substr(i)};
+  };
+  const auto [betik, betiksiz] = icerik(sayfa, "script");
+  const auto [stil, isaretleme] = icerik(betiksiz, "style");
+  const auto kendi_yolu = [](const std::string& d) {
+    return (d.starts_with("/") && !d.starts_with("//")) || d.starts_with("#");
+  };
+
+  const std::regex etiket_kalibi("<([a-zA-Z]+)\\b([^>]*)>");
+  const std::regex adres_kalibi(
+      "\\b(src|srcset|href|action|formaction|poster|data|background|manifest)\\s*=\\s*(\"([^\"]*)\"|'([^']*)'"
+      "|([^\\s>]+))",
+      std::regex::icase);
+  for (std::sregex_iterator e(isaretleme.begin(), isaretleme.end(), etiket_kalibi), son; e != son; ++e) {
+    const std::string ad = adres::ascii_kucuk_harfle((*e)[1].str());
+    const std::string nitelikler = (*e)[2].str();
+    hepsi(nitelikler, adres_kalibi, [&](const std::smatch& m) {
+      const std::string deger = m[3].matched ? m[3].str() : m[4].matched ? m[4].str() : m[5].str();
+      const bool sablon_degeri = deger.starts_with("{{") && deger.ends_with("}}");
+      return kendi_yolu(deger) ||
+             (ad == "a" && adres::ascii_kucuk_harfle(m[1].str()) == "href" && sablon_degeri);
+    });
+  }
+  hepsi(stil, std::regex("@import|url\\(\\s*['\"]?([^'\")]*)", std::regex::icase),
+        [&](const std::smatch& m) { return m.str() != "@import" && kendi_yolu(m[1].str()); });
+  hepsi(betik, std::regex("\\bfetch\\s*\\(\\s*(['\"]?)([^'\",)]*)"),
+        [&](const std::smatch& m) { return !m[1].str().empty() && kendi_yolu(m[2].str()); });
+  hepsi(
+      betik,
+      std::regex(
+          "\\bimport\\s*[(\"'{*]|^\\s*import\\s|\\b(XMLHttpRequest|WebSocket|EventSource|Worker|SharedWorker|"
+          "importScripts|sendBeacon)\\b|\\.src\\s*=",
+          std::regex::multiline),
+      [](const std::smatch&) { return false; });
+  return bulunan;
+}
+
+TEST(app_sablon, sayfa_baska_bir_kokenden_hicbir_sey_yuklemez_ve_oraya_bir_sey_gondermez) {
+  std::ifstream dosya(fs::path(DORVEK_SABLONLAR) / "index.html");
+  const std::string s((std::istreambuf_iterator<char>(dosya)), std::istreambuf_iterator<char>());
+  ASSERT_THAT(s, HasSubstr("fetch('/programi_kapat'"));
+  EXPECT_EQ(yabanci_kaynaklar(s), std::vector<std::string>{});
+
+  // The check itself: each of these, put into the page, is found.
+  const std::string govde = "<body>", betik_sonu = "})();\n</script>", stil_sonu = "</style>";
+  struct ornek {
+    const std::string* yer;
+    std::string eklenen;
+  };
+  for (const ornek& o : std::vector<ornek>{
+           {&govde, "<img src=\"https://x.test/a.png\">"},
+           {&govde, "<link rel=\"stylesheet\" href=\"//x.test/a.css\">"},
+           {&govde, "<script src='http://x.test/a.js'></script>"},
+           {&govde, "<form action=https://x.test/></form>"},
+           {&govde, "<img srcset=\"{{link}}\">"},
+           {&govde, "<iframe src=\"{{link}}\"></iframe>"},
+           {&stil_sonu, "@import 'x.css';"},
+           {&stil_sonu, "body { background: url(\"https://x.test/a.png\"); }"},
+           {&betik_sonu, "fetch('https://x.test/veri');"},
+           {&betik_sonu, "fetch(adres);"},
+           {&betik_sonu, "import('https://x.test/m.js');"},
+           {&betik_sonu, "new WebSocket('wss://x.test/');"},
+           {&betik_sonu, "navigator.sendBeacon('/x', 1);"},
+           {&betik_sonu, "resim.src = 'https://x.test/a.png';"},
+       }) {
+    std::string bozuk = s;
+    const auto yer = bozuk.find(*o.yer);
+    ASSERT_NE(yer, std::string::npos) << *o.yer;
+    bozuk.insert(o.yer == &govde ? yer + govde.size() : yer, o.eklenen + "\n");
+    EXPECT_EQ(yabanci_kaynaklar(bozuk).size(), 1u) << o.eklenen;
+  }
 }
 
 }  // namespace

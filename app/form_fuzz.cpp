@@ -92,11 +92,11 @@ struct durum {
     a.urun_oner = [](const std::string&) {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Laklı"}};
     };
-    a.google_maps_bot = [this](const std::string& sektor, const std::string& lokasyon) {
+    a.isletme_ara = [this](const std::string& sektor, const std::string& lokasyon) {
       if (sektor.empty() || lokasyon.empty()) std::abort();
       ++aramalar;
       son_sektor = sektor;
-      return std::vector<scraper::firma_kaydi>{{sektor, "-", lokasyon, "-", "Potansiyel", lokasyon}};
+      return scraper::biten_arama({{sektor, "-", lokasyon, "-", "Potansiyel", lokasyon}});
     };
     a.programi_kapat = [] { std::abort(); };
     app::rotalari_kur(s, a);

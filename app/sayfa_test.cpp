@@ -21,12 +21,16 @@
 #include "adres/adres.hpp"
 #include "app/app.hpp"
 #include "platform/surec.hpp"
+#include "platform/tarayici_konumu.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
 #include "tarayici/tarayici_ic.hpp"
 #include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
+#include "test_destek/deneme_sitesi.hpp"
 #include "test_destek/gecici_klasor.hpp"
+#include "test_destek/kapali_port.hpp"
+#include "test_destek/konsol_yakalayici.hpp"
 #include "test_destek/surec_gozcusu.hpp"
 #include "test_destek/yerel_sunucu.hpp"
 
@@ -49,10 +53,14 @@ class sayfa_arama : public ::testing::Test {
                                                   {"Islak Mendil", "Logolu & Alkollü"},
                                                   {"Kağıt Bardak", "Çift Katlı"}};
     };
-    a.google_maps_bot = [this](const std::string& sektor, const std::string& lokasyon) {
-      std::lock_guard<std::mutex> kilit(kilit_);
-      aramalar_.emplace_back(sektor, lokasyon);
-      return firmalar_;
+    a.isletme_ara = [this](const std::string& sektor, const std::string& lokasyon) {
+      std::function<scraper::arama_sonucu(const std::string&, const std::string&)> bulucu;
+      {
+        std::lock_guard<std::mutex> kilit(kilit_);
+        aramalar_.emplace_back(sektor, lokasyon);
+        bulucu = bulucu_;
+      }
+      return bulucu ? bulucu(sektor, lokasyon) : scraper::biten_arama(firmalar_);
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };
     app::rotalari_kur(sunucu_, a);
@@ -136,6 +144,8 @@ class sayfa_arama : public ::testing::Test {
        "https://www.google.com/maps/place/Berber+Mehmet/@41.00,29.03,17z"},
       {"Salon Işık", "-", "-", "-", "Potansiyel", "javascript:alert(1)"},
   };
+  // When set, the search asks this instead of returning firmalar_.
+  std::function<scraper::arama_sonucu(const std::string&, const std::string&)> bulucu_;
   std::atomic<int> kapatma_sayisi_{0};
   test_destek::surec_gozcusu gozcu_;  // made before the driver, so that it sees all of the browser
   tarayici::surucu surucu_;
@@ -149,7 +159,8 @@ TEST_F(sayfa_arama, arama_suruyor_gorunur_sonra_tablo_ve_kartlar_gelir) {
   EXPECT_EQ(js("document.querySelector('label[for=il_ilce]').textContent"), "İl / İlçe");
   EXPECT_EQ(js("document.getElementById('sektor').required && document.getElementById('il_ilce').required"),
             true);
-  EXPECT_EQ(js("getComputedStyle(document.getElementById('sonuc-yok')).display"), "none");
+  EXPECT_EQ(js("[document.getElementById('sonuclar').dataset.arama, !!document.getElementById('sonuc-yok')]"),
+            json::array({"yok", false}));
 
   // Chromium answers no command of the page while the form's post waits for
   // its answer, so the test stops that post in the page itself: a listener
@@ -288,26 +299,33 @@ TEST_F(sayfa_arama, kayittaki_isaretleme_metin_olarak_kalir) {
 }
 
 TEST_F(sayfa_arama, csv_ve_pano_metni_tablolama_kurallarina_uyar) {
+  // A sign starts a formula whatever follows it; only the "-" of an empty
+  // field stays bare. The Turkish telephone goes out in national grouping.
   firmalar_ = {
       {"Ali \"Usta\"; Kuaför", "-", "+90 532 123 45 67", "-", "Potansiyel", "https://maps.test/a"},
       {"=HYPERLINK(\"http://kotu\")", "@SUM(A1)", "-5", "+cmd", "-x", "\tgizli"},
       {"'tırnaklı", "- boşluklu", "+", "satır\nsonu", "Potansiyel", "https://maps.test/b"},
+      {"-2+3+cmd|' /C calc'!A0", "+1+1", "-", "-", "Potansiyel", "-"},
   };
   ac();
   ara("kuaför/berber", "Kadıköy: İstanbul?");
   const std::string csv = js("window.dorvek.sonucCsv()").get<std::string>();
-  EXPECT_EQ(csv,
-            "\xEF\xBB\xBF"
-            "\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";\"Harita Bağlantısı\"\r\n"
-            "\"Ali \"\"Usta\"\"; Kuaför\";\"-\";\"+90 532 123 45 "
-            "67\";\"-\";\"Potansiyel\";\"https://maps.test/a\"\r\n"
-            "\"'=HYPERLINK(\"\"http://kotu\"\")\";\"'@SUM(A1)\";\"-5\";\"'+cmd\";\"'-x\";\"'\tgizli\"\r\n"
-            "\"''tırnaklı\";\"- boşluklu\";\"+\";\"satır\nsonu\";\"Potansiyel\";\"https://maps.test/b\"\r\n");
+  EXPECT_EQ(
+      csv,
+      "\xEF\xBB\xBF"
+      "\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";\"Harita Bağlantısı\"\r\n"
+      "\"Ali \"\"Usta\"\"; Kuaför\";\"-\";\"0532 123 45 67\";\"-\";\"Potansiyel\";\"https://maps.test/a\"\r\n"
+      "\"'=HYPERLINK(\"\"http://kotu\"\")\";\"'@SUM(A1)\";\"'-5\";\"'+cmd\";\"'-x\";\"'\tgizli\"\r\n"
+      "\"''tırnaklı\";\"'- boşluklu\";\"'+\";\"satır\nsonu\";\"Potansiyel\";\"https://maps.test/b\"\r\n"
+      "\"'-2+3+cmd|' /C calc'!A0\";\"'+1+1\";\"-\";\"-\";\"Potansiyel\";\"-\"\r\n");
   EXPECT_EQ(js("window.dorvek.sonucTsv()").get<std::string>(),
             "Firma Adı\tPuan\tTelefon\tE-posta\tDurum\tHarita Bağlantısı\r\n"
-            "\"Ali \"\"Usta\"\"; Kuaför\"\t-\t+90 532 123 45 67\t-\tPotansiyel\thttps://maps.test/a\r\n"
-            "\"'=HYPERLINK(\"\"http://kotu\"\")\"\t'@SUM(A1)\t-5\t'+cmd\t'-x\t' gizli\r\n"
-            "''tırnaklı\t- boşluklu\t+\tsatır sonu\tPotansiyel\thttps://maps.test/b\r\n");
+            "\"Ali \"\"Usta\"\"; Kuaför\"\t-\t0532 123 45 67\t-\tPotansiyel\thttps://maps.test/a\r\n"
+            "\"'=HYPERLINK(\"\"http://kotu\"\")\"\t'@SUM(A1)\t'-5\t'+cmd\t'-x\t' gizli\r\n"
+            "''tırnaklı\t'- boşluklu\t'+\tsatır sonu\tPotansiyel\thttps://maps.test/b\r\n"
+            "'-2+3+cmd|' /C calc'!A0\t'+1+1\t-\t-\tPotansiyel\t-\r\n");
+  // The table on the page keeps the text as found.
+  EXPECT_EQ(js("document.querySelector('tr.kayit').dataset.telefon"), "+90 532 123 45 67");
   const std::string ad = js("window.dorvek.sonucDosyaAdi()").get<std::string>();
   EXPECT_THAT(ad, StartsWith("dorvek_kuaför_berber_Kadıköy_ İstanbul__20"));
   EXPECT_THAT(ad, testing::EndsWith(".csv"));
@@ -332,7 +350,7 @@ TEST_F(sayfa_arama, isletme_bulamayan_arama_bunu_soyler_ve_baska_deneme_onerir) 
   ara("kuafor", "Kadıköy");
   json s =
       js("({ yok: getComputedStyle(document.getElementById('sonuc-yok')).display,"
-         "   yapilmadi: getComputedStyle(document.querySelector('.arama-yok')).display,"
+         "   yapilmadi: document.querySelector('.arama-yok') ? 'var' : 'none',"
          "   metin: document.getElementById('sonuc-yok').textContent,"
          "   tablo: getComputedStyle(document.getElementById('sonuc-tablosu')).display,"
          "   araclar: document.getElementById('sonuc-araclari').hidden })");
@@ -342,6 +360,140 @@ TEST_F(sayfa_arama, isletme_bulamayan_arama_bunu_soyler_ve_baska_deneme_onerir) 
   EXPECT_THAT(s["metin"].get<std::string>(), HasSubstr("başka bir yazımla"));
   EXPECT_EQ(s["tablo"], "none");
   EXPECT_EQ(s["araclar"], true);
+}
+
+// The real finder against the stand-in Google: the page says how each
+// search ended, and only the genuine zero gives the advice to try another
+// spelling. Results, progress and the form's texts behave alike in all.
+TEST_F(sayfa_arama, her_arama_sonucu_sayfada_kendi_durumuyla_gorunur) {
+  test_destek::deneme_sitesi site;
+  test_destek::kapali_port kapali;
+  struct durum {
+    const char* ad;
+    std::string site;
+    fs::path tarayici;
+    const char* yer;
+    const char* arama;  // data-arama
+    std::string mesaj;  // the failure's message; empty: none shown
+    int satir;          // result rows
+    std::string ozet_basi;
+  };
+  const fs::path chromium = test_destek::chromium_yolu();
+  const std::string ulasilamadi =
+      "Arama yapılamadı: Google Maps'e ulaşılamadı. İnternet bağlantınızı denetleyin, sonra yeniden arayın.";
+  const durum durumlar[] = {
+      {"bulundu", site.adres(), chromium, "onbes", "tamam", "", 15, "15 işletme bulundu"},
+      {"tek işletme", site.adres(), chromium, "tek", "tamam", "", 1, "1 işletme bulundu"},
+      {"bulunamadı", site.adres(), chromium, "hicbiri", "bos", "", 0, "İşletme bulunamadı"},
+      {"engellendi", site.adres() + "/engel", chromium, "liste", "hata",
+       "Arama yapılamadı: Google bu bilgisayardan yapılan aramaları geçici olarak durdurdu.", 0,
+       "Arama yapılamadı"},
+      {"ulaşılamadı", "http://127.0.0.1:" + std::to_string(kapali.port()), chromium, "liste", "hata",
+       ulasilamadi, 0, "Arama yapılamadı"},
+      {"tarayıcı yok", site.adres(), "/yok/chrome", "liste", "hata",
+       std::string("Arama yapılamadı: Chromium bulunamadı. ") + platform::tarayici_kurulum_ogudu(), 0,
+       "Arama yapılamadı"},
+      {"onay geçilemedi", site.adres() + "/onay-dongu", chromium, "liste", "hata",
+       "Arama yapılamadı: Google'ın çerez onayı sayfası geçilemedi.", 0, "Arama yapılamadı"},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    bulucu_ = [&d](const std::string& sektor, const std::string& lokasyon) {
+      scraper::tarama_ayarlari a;
+      a.site_adresi = d.site;
+      a.tarayici_yolu = d.tarayici;
+      a.ilk_bekleme = std::chrono::milliseconds(1000);
+      a.tiklama_beklemesi = std::chrono::milliseconds(0);
+      a.gezinme_zaman_asimi = std::chrono::seconds(10);
+      a.onay_sunucusu_on_eki = "consent.localhost";
+      return scraper::isletme_ara(sektor, lokasyon, a);
+    };
+    ac();
+    {
+      test_destek::konsol_yakalayici konsol;
+      ara("kuaför", d.yer);
+      const std::string satirlar = konsol.metin();
+      // The console tells the failure as it always did.
+      EXPECT_EQ(satirlar.find("KRİTİK HATA: ") != std::string::npos, d.mesaj != "") << satirlar;
+    }
+    json s = js(
+        "({ arama: document.getElementById('sonuclar').dataset.arama,"
+        "   mesaj: document.getElementById('arama-hatasi') && "
+        "document.getElementById('arama-hatasi').textContent,"
+        "   uyari: document.getElementById('arama-hatasi') && document.getElementById('arama-hatasi').role,"
+        "   bos: !!document.getElementById('sonuc-yok'), yapilmadi: !!document.querySelector('.arama-yok'),"
+        "   satir: document.querySelectorAll('tr.kayit').length,"
+        "   araclar: document.getElementById('sonuc-araclari').hidden,"
+        "   ozet: document.getElementById('sonuc-ozeti').textContent,"
+        "   ilerleme: document.getElementById('ilerleme').hidden,"
+        "   dugme: document.querySelector('button.ara').disabled,"
+        "   sektor: document.getElementById('sektor').value, yer: document.getElementById('il_ilce').value,"
+        "   oneriler: document.querySelectorAll('#oneriler li').length })");
+    EXPECT_EQ(s["arama"], d.arama);
+    if (d.mesaj.empty()) {
+      EXPECT_EQ(s["mesaj"], nullptr);
+    } else {
+      EXPECT_THAT(s["mesaj"].get<std::string>(), StartsWith(d.mesaj));
+      EXPECT_EQ(s["uyari"], "alert");
+    }
+    EXPECT_EQ(s["bos"], std::string(d.arama) == "bos");
+    EXPECT_EQ(s["yapilmadi"], false);
+    EXPECT_EQ(s["satir"], d.satir);
+    EXPECT_EQ(s["araclar"], d.satir == 0);
+    EXPECT_EQ(s["ozet"], d.ozet_basi + " — Sektör: kuaför, Yer: " + d.yer + ".");
+    EXPECT_EQ(s["ilerleme"], true);
+    EXPECT_EQ(s["dugme"], false);
+    EXPECT_EQ(s["sektor"], "kuaför");
+    EXPECT_EQ(s["yer"], d.yer);
+    EXPECT_EQ(s["oneriler"], 3);
+  }
+}
+
+// Every Turkish form of a telephone goes out in national grouping; any
+// other as found, guarded when it begins with a sign.
+TEST_F(sayfa_arama, disa_aktarilan_turk_telefonu_ulusal_gruplamayla_yazilir) {
+  struct durum {
+    const char* telefon;
+    const char* hucre;  // the CSV cell
+  };
+  const durum durumlar[] = {
+      {"05321234567", "0532 123 45 67"},
+      {"0532 123 45 67", "0532 123 45 67"},
+      {"+905321234567", "0532 123 45 67"},
+      {"+90 532 123 45 67", "0532 123 45 67"},
+      {"905551112233", "0555 111 22 33"},
+      {"90 216 123 45 67", "0216 123 45 67"},
+      {"02161234567", "0216 123 45 67"},
+      {"\u00A00216\u202F123 45\t67 ", "0216 123 45 67"},
+      {"4440444", "444 0 444"},
+      {"444 04 44", "444 0 444"},
+      {"+49 151 2345678", "'+49 151 2345678"},
+      {"+90 532 123 45 678", "'+90 532 123 45 678"},
+      {"5321234567", "5321234567"},
+      {"0532 123 45 6", "0532 123 45 6"},
+      {"0090 532 123 45 67", "0090 532 123 45 67"},
+      {"(0216) 555 01 01", "(0216) 555 01 01"},
+      {"4441234 dahili 5", "4441234 dahili 5"},
+      {"-", "-"},
+  };
+  firmalar_.clear();
+  for (const durum& d : durumlar) {
+    firmalar_.push_back({"Firma", "-", d.telefon, "-", "Potansiyel", "-"});
+  }
+  ac();
+  ara("kuaför", "Kadıköy");
+  const json hucreler =
+      js("window.dorvek.sonucCsv().replace(/^\\uFEFF/, '').split('\\r\\n').slice(1, -1)"
+         "  .map(s => s.split(';')[2].slice(1, -1))");
+  const json tsv = js("window.dorvek.sonucTsv().split('\\r\\n').slice(1, -1).map(s => s.split('\\t')[2])");
+  const json sayfada = js("[...document.querySelectorAll('tr.kayit')].map(tr => tr.dataset.telefon)");
+  ASSERT_EQ(hucreler.size(), std::size(durumlar));
+  ASSERT_EQ(tsv.size(), std::size(durumlar));
+  for (size_t i = 0; i < std::size(durumlar); ++i) {
+    EXPECT_EQ(hucreler[i], durumlar[i].hucre) << durumlar[i].telefon;
+    EXPECT_EQ(tsv[i], durumlar[i].hucre) << durumlar[i].telefon;
+    EXPECT_EQ(sayfada[i], durumlar[i].telefon);  // the page keeps it as found
+  }
 }
 
 TEST_F(sayfa_arama, telefon_ekranina_sigar) {
@@ -769,11 +921,12 @@ TEST_F(sayfa_defter, harita_linki_yalnizca_google_adresinde_tiklanir_sonuclarda_
 TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   firmalar_.push_back(
       {"=HYPERLINK(\"http://kotu\";\"tıkla\")", "-", "+90 532 999 88 77", "-", "Potansiyel", "-"});
+  firmalar_.push_back({"-2+3+cmd|' /C calc'!A0", "+1+1", "+49 151 2345678", "'@x", "Potansiyel", "-"});
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
   sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
-  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 4; }));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 5; }));
   durum_sec("Kuaför Ali", "Müşteri");
   not_yaz("Berber Mehmet", "\"Usta\"; -kapalı\nPazartesi");
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "not").size() > 10; }));
@@ -791,7 +944,9 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   EXPECT_THAT(icerik, StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
                                  "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
                                  "\"Son Değişiklik\"\r\n"));
-  EXPECT_THAT(icerik, HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\""));
+  EXPECT_THAT(icerik,
+              HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\";\"-\";\"0532 999 88 77\""));
+  EXPECT_THAT(icerik, HasSubstr("\"'-2+3+cmd|' /C calc'!A0\";\"'+1+1\";\"'+49 151 2345678\";\"''@x\""));
   EXPECT_THAT(icerik, HasSubstr("\"\"\"Usta\"\"; -kapalı\nPazartesi\""));
   const std::string yedek = js("window.dorvek.defter.json()").get<std::string>();
   const fs::path yedek_dosyasi = indirilenler.yol() / "yedek.json";
@@ -806,15 +961,21 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   ASSERT_EQ(kayitlar().size(), 0u);
   dosya_sec(csv);
   ASSERT_TRUE(bekle([&] { return defter_mesaji() != "İçe aktarılıyor…" && defter_mesaji() != ""; }));
-  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 4 eklendi, 0 güncellendi, 0 atlandı.");
-  EXPECT_EQ(kayitlar(), once);
-  ASSERT_EQ(defter_satirlari().size(), 4u);
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 5 eklendi, 0 güncellendi, 0 atlandı.");
+  // Every guarded cell comes back exactly; the Turkish telephone comes
+  // back in the grouping the file gave it, as text.
+  json beklenen = once;
+  for (auto& a : beklenen) {  // [key, lead]
+    if (a[1]["telefon"] == "+90 532 999 88 77") a[1]["telefon"] = "0532 999 88 77";
+  }
+  EXPECT_EQ(kayitlar(), beklenen);
+  ASSERT_EQ(defter_satirlari().size(), 5u);
 
   // Again: nothing is newer. A backup with one lead changed later wins for
   // that lead only.
   dosya_sec(yedek_dosyasi);
   ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
-  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 4 atlandı.");
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 5 atlandı.");
   json veri = json::parse(yedek);
   for (auto& a : veri["adaylar"]) {
     if (a["firma_adi"] == "Kuaför Ali") {
@@ -823,7 +984,7 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
     }
   }
   EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(veri.dump()).dump() + ")"),
-            "İçe aktarma bitti: 0 eklendi, 1 güncellendi, 3 atlandı.");
+            "İçe aktarma bitti: 0 eklendi, 1 güncellendi, 4 atlandı.");
   EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "not"), "Sözleşme imzalandı");
   EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Müşteri");
 }

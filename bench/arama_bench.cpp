@@ -2,6 +2,9 @@
 // stand-in site, both pauses zero, run N times (argument, default 5). Prints
 // one line per figure: the median search and the median share of launching
 // Chromium, of loading the result page, of one listing and of closing.
+// Between the searches it times Chromium's own floor for the same work:
+// launch, one navigation to the same result page, all 15 clicks and reads
+// in one evaluation, close; and prints the search against it.
 //
 //   arama_bench [N]
 
@@ -16,7 +19,9 @@
 #include <vector>
 
 #include "platform/konsol.hpp"
+#include "platform/surec.hpp"
 #include "scraper/scraper.hpp"
+#include "tarayici/tarayici.hpp"
 #include "test_destek/deneme_sitesi.hpp"
 
 namespace {
@@ -84,6 +89,30 @@ bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
   return true;
 }
 
+// The 15 listings clicked and read inside the page: what no driver can
+// undercut, since it takes one exchange for them all.
+const char* const TABAN_BETIGI = R"js((() => {
+  const ilanlar = Array.from(document.querySelectorAll('a[href*="/maps/place/"]')).slice(0, 15);
+  return ilanlar.map(a => {
+    const isim = a.getAttribute('aria-label');
+    a.click();
+    const t = document.querySelector('button[data-item-id^="phone"]');
+    return [isim, t ? t.getAttribute('aria-label') : null, location.href];
+  }).filter(k => k[1] !== null).length;
+})())js";
+
+// Chromium's floor, in ms; negative when it did not read the 15 listings.
+double taban(const std::string& site_adresi) {
+  const saat::time_point basla = saat::now();
+  tarayici::surucu surucu;
+  surucu.baslat(scraper::tarayici_bul(platform::kaynak_klasoru()));
+  tarayici::sayfa sayfa = surucu.yeni_sayfa();
+  sayfa.git(scraper::arama_adresi("fırın", "onbes", site_adresi), scraper::GEZINME_ZAMAN_ASIMI);
+  const bool tamam = sayfa.degerlendir(TABAN_BETIGI) == std::to_string(ILAN_SAYISI);
+  surucu.kapat();
+  return tamam ? ms(saat::now() - basla) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,8 +128,14 @@ int main(int argc, char** argv) {
   ayarlar.tiklama_beklemesi = std::chrono::milliseconds(0);
 
   std::vector<double> toplam, acilis, gezinme, ilan, kapanis;
-  std::vector<double> acilis_payi, gezinme_payi, ilan_payi, kapanis_payi;
+  std::vector<double> acilis_payi, gezinme_payi, ilan_payi, kapanis_payi, tabanlar;
   for (int i = 0; i < tur; ++i) {
+    const double t = taban(site.adres());
+    if (t < 0) {
+      platform::hata_satiri_yaz("taban " + std::to_string(i + 1) + ": 15 ilan okunmadı");
+      return 1;
+    }
+    tabanlar.push_back(t);
     olcum o;
     if (!bir_arama(ayarlar, o)) {
       platform::hata_satiri_yaz("arama " + std::to_string(i + 1) + ": 15 kayıt gelmedi");
@@ -126,5 +161,15 @@ int main(int argc, char** argv) {
   asama_satiri("sonuç sayfası yüklemesi", gezinme, gezinme_payi);
   asama_satiri("ilan başına", ilan, ilan_payi);
   asama_satiri("kapanış", kapanis, kapanis_payi);
+  const double en_iyi_taban = *std::min_element(tabanlar.begin(), tabanlar.end());
+  std::snprintf(tampon, sizeof tampon,
+                "Chromium tabanı (açılış, tek gezinme, 15 tıklama tek betikte, kapanış): medyan %.1f ms, en "
+                "iyi %.1f ms",
+                medyan(tabanlar), en_iyi_taban);
+  platform::satir_yaz(tampon);
+  std::snprintf(tampon, sizeof tampon, "arama / taban: medyanlar %.2f x, en iyiler %.2f x",
+                medyan(toplam) / medyan(tabanlar),
+                *std::min_element(toplam.begin(), toplam.end()) / en_iyi_taban);
+  platform::satir_yaz(tampon);
   return 0;
 }

@@ -83,9 +83,7 @@ int main() {
   app::uygulama_ayarlari ayarlar;
   ayarlar.sablon_klasoru = DORVEK_SABLONLAR;
   ayarlar.port = port;
-  ayarlar.google_maps_bot = [](const std::string&, const std::string&) {
-    return std::vector<scraper::firma_kaydi>{};
-  };
+  ayarlar.isletme_ara = [](const std::string&, const std::string&) { return scraper::biten_arama({}); };
   ayarlar.programi_kapat = [] {};
   app::rotalari_kur(sunucu, ayarlar);
   yerel.baslat();

@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     app::uygulama_ayarlari ayarlar;
     ayarlar.sablon_klasoru = DORVEK_SABLONLAR;
     ayarlar.port = port;
-    ayarlar.google_maps_bot = [](const std::string&, const std::string&) { return ORNEK_FIRMALAR; };
+    ayarlar.isletme_ara = [](const std::string&, const std::string&) {
+      return scraper::biten_arama(ORNEK_FIRMALAR);
+    };
     ayarlar.programi_kapat = [] {};
     app::rotalari_kur(sunucu, ayarlar);
     yerel.baslat();

@@ -97,10 +97,10 @@ class deneme_sunucusu {
     a.urun_oner = [](const std::string&) {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"}};
     };
-    a.google_maps_bot = [arama_suresi](const std::string&, const std::string&) {
+    a.isletme_ara = [arama_suresi](const std::string&, const std::string&) {
       std::this_thread::sleep_for(arama_suresi);
-      return std::vector<scraper::firma_kaydi>(
-          15, {"Firma", "-", "0212 555 00 00", "-", "Potansiyel", "https://www.google.com/maps/place/p"});
+      return scraper::biten_arama(std::vector<scraper::firma_kaydi>(
+          15, {"Firma", "-", "0212 555 00 00", "-", "Potansiyel", "https://www.google.com/maps/place/p"}));
     };
     a.programi_kapat = [] {};
     app::rotalari_kur(sunucu_, a);

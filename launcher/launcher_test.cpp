@@ -182,6 +182,10 @@ std::string acilis_satirlari() {
          ") yükleniyor...\n[4/6] İnternet modülü hazır.\n" + std::string(40, '-') + "\n";
 }
 
+// The line that follows them once the server listens.
+const std::string SAYFA_SATIRI =
+    "Sayfa: http://127.0.0.1:5000 (tarayıcı açılmazsa bu adresi tarayıcınızda açın)\n";
+
 // A stand-in for the desktop's opener: it notes the address it was given.
 class sahte_acici {
  public:
@@ -224,7 +228,8 @@ bool sunucu_hazir_mi(std::chrono::seconds sure = 15s) {
 TEST(launcher_program, baslar_sunar_arar_ve_sayfadan_kapanir) {
   sahte_acici acici;
   program p({acici.path_ayari()});
-  EXPECT_EQ(p.ciktiyi_bekle("\n" + std::string(40, '-') + "\n"), acilis_satirlari());
+  // The start-up lines, then the page's address once the server listens.
+  EXPECT_EQ(p.ciktiyi_bekle(SAYFA_SATIRI), acilis_satirlari() + SAYFA_SATIRI);
   ASSERT_TRUE(sunucu_hazir_mi());
 
   httplib::Client c("127.0.0.1", 5000);
@@ -259,9 +264,10 @@ TEST(launcher_program, baslar_sunar_arar_ve_sayfadan_kapanir) {
   EXPECT_FALSE(kapat) << "the close control gets no answer";
   EXPECT_EQ(p.bitisi_bekle(), 0);
   EXPECT_THAT(p.cikti(), Not(HasSubstr("ENTER")));
-  // After the start-up lines the console holds only the search's own lines:
-  // the update checker, which cannot reach its server here, says nothing.
-  std::istringstream satirlar(p.cikti().substr(acilis_satirlari().size()));
+  // After the start-up lines and the page's address the console holds only
+  // the search's own lines: the update checker, which cannot reach its
+  // server here, says nothing.
+  std::istringstream satirlar(p.cikti().substr(acilis_satirlari().size() + SAYFA_SATIRI.size()));
   for (std::string satir; std::getline(satirlar, satir);) {
     EXPECT_TRUE(satir.starts_with("DEBUG: ") || satir.starts_with("Bot: ") ||
                 satir.starts_with("KRİTİK HATA: "))
@@ -355,8 +361,9 @@ TEST_P(launcher_port_dolu, hata_ekranini_gosterir_sonra_tek_satirda_ya_da_girdin
                                         "\n\nHata Detayları:\n\n" + unlem + "\n\n" + istem);
   EXPECT_THAT(p.hata(), HasSubstr("Tür: platform::hata\n"));
   EXPECT_THAT(p.hata(), HasSubstr("Mesaj: Sunucu 127.0.0.1:5000 adresinde başlatılamadı"));
-  EXPECT_THAT(p.hata(), HasSubstr("Yer: sunucu çalışırken (baslat), "));
-  EXPECT_THAT(p.hata(), HasSubstr("app.cpp:"));
+  // A path inside the project, not the folder it was built in.
+  EXPECT_THAT(p.hata(), HasSubstr("Yer: sunucu çalışırken (baslat), app/app.cpp:"));
+  EXPECT_THAT(p.hata(), Not(HasSubstr("DORVEK zaten açık")));
 
   // The program waits for the rep; the browser is still asked for the page.
   EXPECT_FALSE(p.bitisi_bekle(1s).has_value());
@@ -379,16 +386,25 @@ namespace {
 
 // A rep who starts the program twice: the second copy must not share the
 // port with the first (the kernel would then hand it half the requests)
-// but say that it cannot start.
-TEST(launcher_program, ikinci_kopya_hata_ekranini_gosterir_ve_ilki_surer) {
+// but say that DORVEK is open already, show its page once and stop.
+TEST(launcher_program, ikinci_kopya_zaten_acik_der_sayfayi_bir_kez_acar_ve_ilki_surer) {
   sahte_acici acici;
   program ilk({acici.path_ayari()});
   ASSERT_TRUE(sunucu_hazir_mi());
 
-  program ikinci({acici.path_ayari()});
-  EXPECT_THAT(ikinci.ciktiyi_bekle("Çıkmak için ENTER tuşuna basınız...\n"),
-              HasSubstr("!!! BİR HATA OLUŞTU VE PROGRAM DURDURULDU !!!"));
-  EXPECT_THAT(ikinci.hata(), HasSubstr("Mesaj: Sunucu 127.0.0.1:5000 adresinde başlatılamadı"));
+  sahte_acici ikincinin_acicisi;
+  program ikinci({ikincinin_acicisi.path_ayari()});
+  const std::string istem = "Çıkmak için ENTER tuşuna basınız...\n";
+  const std::string unlem(50, '!');
+  EXPECT_EQ(ikinci.ciktiyi_bekle(istem), acilis_satirlari() + "\n" + unlem +
+                                             "\n!!! BİR HATA OLUŞTU VE PROGRAM DURDURULDU !!!\n" + unlem +
+                                             "\n\nHata Detayları:\n\n" + unlem + "\n\n" + istem);
+  EXPECT_THAT(ikinci.hata(), HasSubstr("Mesaj: DORVEK zaten açık: sayfası http://127.0.0.1:5000 adresinde."));
+  EXPECT_THAT(ikinci.hata(), HasSubstr("Yer: sunucu çalışırken (baslat), app/app.cpp:"));
+  // Opened before the error screen, and not again by the timer.
+  EXPECT_EQ(ikincinin_acicisi.acilan(), "http://127.0.0.1:5000\n");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(ikincinin_acicisi.acilan(1s), "http://127.0.0.1:5000\n");
   ikinci.yaz("\n");
   EXPECT_EQ(ikinci.bitisi_bekle(), 0);
 
@@ -552,9 +568,46 @@ TEST(launcher_program, sonraki_baslangic_yarida_oldurulen_aramanin_biraktiklarin
   EXPECT_FALSE(c.Get("/programi_kapat"));
   EXPECT_EQ(ikinci.bitisi_bekle(), 0);
   // The sweep says nothing on the console.
-  EXPECT_EQ(dosya_metni(kurulum.yol() / "ikinci.out"), acilis_satirlari());
+  EXPECT_EQ(dosya_metni(kurulum.yol() / "ikinci.out"), acilis_satirlari() + SAYFA_SATIRI);
   EXPECT_EQ(dosya_metni(kurulum.yol() / "ikinci.err"), "");
   EXPECT_THAT(gozcu.kalintilar(), ::testing::IsEmpty());
+}
+
+// The program started from inside its zip: Windows copies dorvek.exe alone
+// into a temporary folder. The rep is told at start and on the page.
+TEST(launcher_program, templates_klasoru_yoksa_acilista_ve_her_sayfada_turkce_soyler) {
+  test_destek::gecici_klasor kurulum("dorvek_kopya_");
+  const fs::path ikili = kurulum.yol() / "dorvek";
+  fs::copy_file(DORVEK_IKILI, ikili);
+  sahte_acici acici;
+  kopya_program p(ikili, {acici.path_ayari()}, kurulum.yol() / "konsol");
+  ASSERT_TRUE(sunucu_hazir_mi());
+
+  httplib::Client c("127.0.0.1", 5000);
+  for (const char* yol : {"/", "/?sektor=a"}) {
+    auto y = c.Get(yol);
+    ASSERT_TRUE(y) << yol;
+    EXPECT_EQ(y->status, 500);
+    EXPECT_EQ(y->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_THAT(y->body, HasSubstr("<title>DORVEK - templates klasörü bulunamadı</title>"));
+    EXPECT_THAT(y->body, HasSubstr("zip dosyasını önce bir klasöre çıkarın"));
+    EXPECT_THAT(y->body, Not(HasSubstr("Internal Server Error")));
+  }
+  auto arama = c.Post("/", "sektor=kebap&il_ilce=Fatih", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(arama);
+  EXPECT_THAT(arama->body, HasSubstr("templates klasörü bulunamadı"));
+  EXPECT_FALSE(c.Get("/programi_kapat"));
+  EXPECT_EQ(p.bitisi_bekle(), 0);
+
+  const std::string konsol = dosya_metni(kurulum.yol() / "konsol.out");
+  ASSERT_THAT(konsol, ::testing::StartsWith(acilis_satirlari() + "HATA: templates klasörü bulunamadı (" +
+                                            (kurulum.yol() / "templates").string() + "). "));
+  const std::string ilk_satir = konsol.substr(
+      acilis_satirlari().size(), konsol.find('\n', acilis_satirlari().size()) - acilis_satirlari().size());
+  EXPECT_THAT(ilk_satir, HasSubstr("zip dosyasını önce bir klasöre çıkarın"));
+  EXPECT_THAT(konsol, HasSubstr("\n" + SAYFA_SATIRI));
+  // Each page request still leaves its line with the cause.
+  EXPECT_THAT(konsol, HasSubstr("\nSayfa gösterilemedi (500): Sayfa şablonu bir dosya değil ya da yok: "));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "platform/calisiyor_isareti.hpp"
 #include "platform/hata.hpp"
 #include "platform/https.hpp"
 #include "platform/istisna.hpp"
@@ -52,6 +53,9 @@ void hata_ekrani(const char* asama) {
 }  // namespace
 
 int main() {
+  // First of all, so that an installer started a moment later already
+  // finds the program running.
+  platform::calistigini_bildir();
   satir_yaz(std::string(48, '-'));
   satir_yaz("--- DORVEK - BAŞLATILIYOR ---");
   satir_yaz(std::string(48, '-'));

@@ -22,6 +22,7 @@
 #include "platform/konsol.hpp"
 #include "platform/soket.hpp"
 #include "platform/surec.hpp"
+#include "platform/tarayici_konumu.hpp"
 
 namespace platform {
 namespace {
@@ -106,6 +107,15 @@ TEST(platform_win32_surec, ortam_degiskeni_turkce_harflerle_ayarlanir) {
   wchar_t deger[256] = {};
   ASSERT_GT(::GetEnvironmentVariableW(L"DORVEK_DENEME_KLASORU", deger, 256), 0u);
   EXPECT_EQ(std::wstring(deger), L"C:\\Users\\\u015E\u00FCkr\u00FC\\AppData");
+}
+
+// The packaged build only, and a rep without it is told where it goes.
+TEST(platform_win32_tarayici, yalnizca_paketteki_aranir_ve_yoklugu_klasoru_anlatir) {
+  EXPECT_EQ(tarayici_bul("C:\\DORVEK"), std::filesystem::path("C:\\DORVEK") / "chrome-win64" / "chrome.exe");
+  const std::string ogut = tarayici_kurulum_ogudu();
+  for (const char* parca : {"chrome-win64", "dorvek.exe", "OKUBENI.txt"}) {
+    EXPECT_NE(ogut.find(parca), std::string::npos) << parca;
+  }
 }
 
 TEST(platform_win32_surec, kaynak_klasoru_calisan_programin) {

@@ -19,6 +19,10 @@ const char* const SISTEM_TARAYICILARI[] = {"chromium", "chromium-browser", "goog
 
 }  // namespace
 
+const char* tarayici_kurulum_ogudu() {
+  return "chromium paketini kurun (Debian ve Ubuntu'da: sudo apt install chromium), sonra yeniden arayın.";
+}
+
 std::optional<std::filesystem::path> yolda_ara(std::string_view ad) {
   const char* yol_degiskeni = std::getenv("PATH");
   if (yol_degiskeni == nullptr) return std::nullopt;

@@ -8,6 +8,11 @@ std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru) 
   return kaynak_klasoru / "chrome-win64" / "chrome.exe";
 }
 
+const char* tarayici_kurulum_ogudu() {
+  return "chrome-win64 klasörü dorvek.exe ile aynı klasörde olmalı ve içinde chrome.exe bulunmalı; içine ne "
+         "açılacağını chrome-win64 klasöründeki OKUBENI.txt anlatır.";
+}
+
 std::optional<std::filesystem::path> yolda_ara(std::string_view) { return std::nullopt; }
 
 }  // namespace platform

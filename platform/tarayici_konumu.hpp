@@ -13,6 +13,12 @@ namespace platform {
 // which then does not exist.
 std::filesystem::path tarayici_bul(const std::filesystem::path& kaynak_klasoru);
 
+// What the rep must do so that a search finds its browser, one or two
+// Turkish sentences: on Windows, that the folder chrome-win64 must stand
+// beside dorvek.exe (its OKUBENI.txt says what goes in it); on Linux, that
+// the chromium package must be installed.
+const char* tarayici_kurulum_ogudu();
+
 // The full path of the first executable file named `ad` in the directories
 // of PATH (empty entries, the current directory, are passed over); nullopt
 // when there is none. On Windows always nullopt: a Windows program runs only

@@ -1,7 +1,7 @@
 # Puts the page together from its files: the markup sayfa.html with the
-# style sheet inline in its <style> and the scripts, in the order below, in
-# its one <script>, inside one function so that nothing they declare
-# reaches the window. The page is one document with everything inline, so a
+# style sheet inline in its <style> and the scripts, in the order of
+# betikler.txt, in its one <script>, inside one function so that nothing
+# they declare reaches the window. The page is one document with everything inline, so a
 # content security policy can allow exactly its one style and one script.
 #
 #   cmake -DCIKTI=<index.html> [-DDENEME=ON] -P sayfa/birlestir.cmake
@@ -9,20 +9,7 @@
 # DENEME=ON adds the test hook (deneme_kancasi.js) at the end of the script:
 # the test build's page; the shipped page never carries it.
 
-# The order in which they run; a file uses only what comes before it (the
-# wiring, last, uses everything).
-set(BETIKLER
-  sayfa_verisi.js
-  metin.js
-  defter_modeli.js
-  defter_aktarim.js
-  yardimcilar.js
-  defter_deposu.js
-  arama.js
-  sonuclar.js
-  defter_gorunumu.js
-  baglanti.js
-)
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/betikler.txt" BETIKLER REGEX "^[^#]")
 
 if(NOT CIKTI)
   message(FATAL_ERROR "birlestir.cmake: CIKTI (the page to write) is not set")
@@ -30,9 +17,13 @@ endif()
 set(kaynak "${CMAKE_CURRENT_LIST_DIR}")
 
 # A part is taken whole; it must not hold a Mustache tag, which the server
-# would render (only the markup holds the page's values).
+# would render (only the markup holds the page's values), and it opens with
+# a comment line that says what it holds.
 function(parca_oku yol sonuc)
   file(READ "${kaynak}/${yol}" metin)
+  if(NOT metin MATCHES "^(// |/\\* )[^\n]+\n")
+    message(FATAL_ERROR "sayfa/${yol}: the first line must be a comment saying what the file holds")
+  endif()
   string(FIND "${metin}" "{{" yer)
   if(NOT yer EQUAL -1)
     message(FATAL_ERROR "sayfa/${yol}: holds '{{', which the server would take for a template tag")

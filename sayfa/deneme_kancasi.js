@@ -6,6 +6,7 @@ window.dorvek = {
   sonucDosyaAdi: sonucDosyaAdi,
   csvOlustur: csvOlustur,
   hucreyiCoz: hucreyiCoz,
+  telefonuBicimle: telefonuBicimle,
   defter: {
     hazir: function () { return defterDeposu.hazir; },
     acilisSuresi: function () { return acilisSuresi; },

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "adres/adres.hpp"
 #include "platform/hata.hpp"
@@ -35,6 +37,25 @@ const char* const ONAY_RET_SECICISI =
     "input:is([type=\"submit\"], [type=\"button\"])[value=\"Tümünü reddet\"]";
 // Otherwise any answer will do: the first button of the first such form.
 const char* const ONAY_ILK_SECICISI = "form[action$=\"/save\"] :is(button, input[type=\"submit\"])";
+
+// The main panel of a place page; Maps names the place in its aria-label,
+// and its heading says the same where the label is missing.
+const char* const TEK_YER_ADI_IFADESI =
+    "(() => { const p = document.querySelector('[role=\"main\"]');"
+    " const e = p && p.getAttribute('aria-label'); if (e) return e;"
+    " const h = document.querySelector('h1'); return h && h.textContent ? h.textContent : null; })()";
+
+// A failure of the search whose kind the caller is told.
+class arama_hatasi : public platform::hata {
+ public:
+  arama_hatasi(arama_durumu durum, const std::string& mesaj,
+               platform::kaynak_yeri yer = platform::kaynak_yeri::current())
+      : platform::hata(mesaj, yer), durum_(durum) {}
+  arama_durumu durum() const noexcept { return durum_; }
+
+ private:
+  arama_durumu durum_;
+};
 
 std::string utf8(const std::filesystem::path& yol) {
   std::u8string s = yol.u8string();
@@ -90,36 +111,46 @@ void bildir(const tarama_ayarlari& ayarlar, tarama_asamasi asama) {
 }
 
 // Answers the consent page once and waits, until `son` at the latest, for
-// the page that the answer leads to (the one the search asked for) to load.
-void onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_clock::time_point son) {
+// the page that the answer leads to (the one the search asked for) to load;
+// gives that page's address.
+std::string onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, steady_clock::time_point son) {
   std::vector<tarayici::oge> dugmeler = sayfa.hepsini_bul(ONAY_RET_SECICISI);
   if (dugmeler.empty()) dugmeler = sayfa.hepsini_bul(ONAY_ILK_SECICISI);
   if (dugmeler.empty()) {
-    throw platform::hata("Google onay sayfasında yanıt düğmesi bulunamadı: " + sayfa.adres());
+    throw arama_hatasi(arama_durumu::onay_gecilemedi,
+                       "Google onay sayfasında yanıt düğmesi bulunamadı: " + sayfa.adres());
   }
   sayfa.tikla(dugmeler.front());
   const auto kalan = std::chrono::duration_cast<milliseconds>(son - steady_clock::now());
   try {
     sayfa.yuklenmeyi_bekle(std::max(kalan, milliseconds(0)));
   } catch (const platform::hata& h) {
-    throw platform::hata(std::string("Google onay sayfası yanıtlandı, ardından gelen sayfa yüklenemedi: ") +
-                         h.what());
+    throw arama_hatasi(
+        arama_durumu::ulasilamadi,
+        std::string("Google onay sayfası yanıtlandı, ardından gelen sayfa yüklenemedi: ") + h.what());
   }
   // The answer was taken but led to another consent page: the results
   // would never come.
-  const std::string adres = sayfa.adres();
+  std::string adres = sayfa.adres();
   if (ic::onay_sayfasi_mi(adres, on_ek))
-    throw platform::hata("Google onay sayfası yanıtlandı ama geçilemedi: " + adres);
+    throw arama_hatasi(arama_durumu::onay_gecilemedi,
+                       "Google onay sayfası yanıtlandı ama geçilemedi: " + adres);
+  return adres;
 }
 
 // Loads the result page; a consent page in between is answered within what
-// is left of the same time-out.
-void sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres, const tarama_ayarlari& ayarlar) {
+// is left of the same time-out. Gives the address the page then shows.
+std::string sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres,
+                               const tarama_ayarlari& ayarlar) {
   const steady_clock::time_point son = steady_clock::now() + ayarlar.gezinme_zaman_asimi;
-  sayfa.git(adres, ayarlar.gezinme_zaman_asimi);
-  if (ic::onay_sayfasi_mi(sayfa.adres(), ayarlar.onay_sunucusu_on_eki)) {
-    onayi_yanitla(sayfa, ayarlar.onay_sunucusu_on_eki, son);
+  try {
+    sayfa.git(adres, ayarlar.gezinme_zaman_asimi);
+  } catch (const platform::hata& h) {
+    throw arama_hatasi(arama_durumu::ulasilamadi, h.what());
   }
+  std::string yuklenen = sayfa.adres();
+  if (!ic::onay_sayfasi_mi(yuklenen, ayarlar.onay_sunucusu_on_eki)) return yuklenen;
+  return onayi_yanitla(sayfa, ayarlar.onay_sunucusu_on_eki, son);
 }
 
 // One listing element per distinct "href", first occurrence first.
@@ -142,15 +173,46 @@ std::string telefon(const tarayici::bakis& b) {
   return ic::telefon_temizle(*b.oznitelik);
 }
 
-// The name is read and the listing clicked in one step, and after the
-// pause the telephone and the address in another: each step a single
-// exchange with the page.
-void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarama_ayarlari& ayarlar,
+// Google's unusual-traffic page ends the search: answering its robot check
+// is the rep's business, never the program's.
+void engel_denetle(const std::string& adres, const tarama_ayarlari& ayarlar) {
+  if (ic::engel_sayfasi_mi(adres, ayarlar.site_adresi)) {
+    throw arama_hatasi(
+        arama_durumu::engellendi,
+        "Google olağandışı trafik sayfasını gösterdi (robot denetimi); arama durduruldu: " + adres);
+  }
+}
+
+// Maps opens the place itself when the search matches one business: no
+// list, the address under /maps/place/. That business is the search's
+// one record, read as a listing is after its click.
+void tek_yeri_oku(tarayici::sayfa& sayfa, std::vector<firma_kaydi>& sonuclar) {
+  const nlohmann::json ad = nlohmann::json::parse(sayfa.degerlendir(TEK_YER_ADI_IFADESI));
+  const std::string isim =
+      ic::isim_temizle(ad.is_string() ? std::optional<std::string>(ad.get<std::string>()) : std::nullopt);
+  const tarayici::bakis acik = sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  sonuclar.push_back(firma_kaydi{isim, "-", telefon(acik), "-", "Potansiyel", acik.adres});
+  platform::satir_yaz("DEBUG: Arama doğrudan tek bir işletmenin sayfasına gitti.");
+  platform::satir_yaz("Başarıyla Çekildi: " + platform::konsol_guvenli(isim));
+}
+
+// A listing in two exchanges with the page: the click, on the point made
+// ready with its name in the look before (the previous listing's, or one
+// of its own for the first); and after the pause one look at the telephone,
+// the address and the next listing's name and point.
+void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarayici::oge* sonraki,
+               std::optional<tarayici::tiklama>& hazir, const tarama_ayarlari& ayarlar,
                std::vector<firma_kaydi>& sonuclar) {
-  std::string isim = ic::isim_temizle(sayfa.okuyup_tikla(ilan, "aria-label"));
+  const tarayici::tiklama tik =
+      hazir ? *std::exchange(hazir, std::nullopt) : sayfa.tiklamaya_hazirla(ilan, "aria-label");
+  std::string isim = ic::isim_temizle(tik.oznitelik);
+  sayfa.hazirlanani_tikla(tik);
   std::this_thread::sleep_for(ayarlar.tiklama_beklemesi);
   // The address after the click is the listing's own map page.
-  const tarayici::bakis acilan = sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  const tarayici::bakis acilan =
+      sonraki ? sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label", *sonraki, "aria-label")
+              : sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  hazir = acilan.sonraki;
   firma_kaydi kayit{isim, "-", telefon(acilan), "-", "Potansiyel", acilan.adres};
   sonuclar.push_back(std::move(kayit));
   platform::satir_yaz("Başarıyla Çekildi: " + platform::konsol_guvenli(isim));
@@ -166,7 +228,7 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   std::error_code ec;
   if (!std::filesystem::exists(yol, ec)) {
     platform::satir_yaz("HATA: Tarayıcı yok! Aranan yer: " + utf8(yol));
-    throw platform::hata("Tarayıcı dosyaları paket içinde bulunamadı!");
+    throw arama_hatasi(arama_durumu::tarayici_yok, "Tarayıcı dosyaları paket içinde bulunamadı!");
   }
   platform::satir_yaz("DEBUG: TARAYICI BULUNDU! Bot başlatılıyor...");
   surucu.baslat(yol);
@@ -174,38 +236,62 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   bildir(ayarlar, tarama_asamasi::tarayici_acildi);
 
   platform::satir_yaz("Bot: " + platform::konsol_guvenli(sorgu) + " için tarama başlatıldı...");
-  sonuc_sayfasini_ac(sayfa, arama_linki, ayarlar);
+  engel_denetle(sonuc_sayfasini_ac(sayfa, arama_linki, ayarlar), ayarlar);
   bildir(ayarlar, tarama_asamasi::sayfa_yuklendi);
   // Maps fills its result list by script after the load event; only a
   // fixed pause lets it appear.
   std::this_thread::sleep_for(ayarlar.ilk_bekleme);
 
   std::vector<tarayici::oge> bulunan = sayfa.hepsini_bul(ILAN_SECICISI);
+  // Where the page was when its links were taken: the block page can also
+  // come by script after the load, and a search for one business moves to
+  // that business's own page.
+  const std::string adres = sayfa.adres();
+  engel_denetle(adres, ayarlar);
   platform::satir_yaz("DEBUG: " + std::to_string(bulunan.size()) + " işletme tespit edildi.");
   std::vector<tarayici::oge> ilanlar = tekillestir(sayfa, bulunan);
   if (ilanlar.size() > EN_COK_ILAN) ilanlar.resize(EN_COK_ILAN);
 
   std::vector<firma_kaydi> sonuclar;
-  for (const tarayici::oge& ilan : ilanlar) {
+  if (bulunan.empty() && ic::tek_yer_adresi_mi(adres)) tek_yeri_oku(sayfa, sonuclar);
+  std::optional<tarayici::tiklama> hazir;  // the next listing's click, made ready
+  for (size_t i = 0; i < ilanlar.size(); ++i) {
     try {
-      ilani_oku(sayfa, ilan, ayarlar, sonuclar);
+      // A page that keeps its scripts busy or its dialogs coming would
+      // otherwise hold each step for the driver's whole command time.
+      tarayici::sure_siniri sinir(sayfa, steady_clock::now() + ayarlar.tiklama_beklemesi + ayarlar.ilan_payi);
+      ilani_oku(sayfa, ilanlar[i], i + 1 < ilanlar.size() ? &ilanlar[i + 1] : nullptr, hazir, ayarlar,
+                sonuclar);
     } catch (const std::exception&) {
       // A listing that cannot be read or opened is left out without a word.
     }
     bildir(ayarlar, tarama_asamasi::ilan_bitti);
+    // A page that no longer answers would fail every listing after it.
+    if (!sayfa.yanit_veriyor_mu()) break;
   }
-  surucu.kapat();
+  // The records made are the rep's, whatever the end of the browser does:
+  // a failed close is told, and the records still go back.
+  try {
+    surucu.kapat();
+  } catch (const std::exception& e) {
+    platform::satir_yaz("KRİTİK HATA: " + platform::konsol_guvenli(e.what()));
+  }
   return sonuclar;
 }
 
 }  // namespace
 
 std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon) {
-  return google_maps_bot(sektor, lokasyon, tarama_ayarlari{});
+  return isletme_ara(sektor, lokasyon).kayitlar;
 }
 
 std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon,
                                          const tarama_ayarlari& ayarlar) {
+  return isletme_ara(sektor, lokasyon, ayarlar).kayitlar;
+}
+
+arama_sonucu isletme_ara(const std::string& sektor, const std::string& lokasyon,
+                         const tarama_ayarlari& ayarlar) {
   const std::string sorgu = lokasyon + " " + sektor;
   const std::string arama_linki = arama_adresi(sektor, lokasyon, ayarlar.site_adresi);
   // What earlier runs of the program could not remove (one ended by its
@@ -215,14 +301,22 @@ std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::s
   // the driver can make the call throw: a profile directory that cannot be
   // removed, which the caller reports; Chromium is ended all the same.
   tarayici::surucu surucu;
-  std::vector<firma_kaydi> sonuclar;
+  arama_sonucu sonuc;
   try {
-    sonuclar = tara(surucu, sorgu, arama_linki, ayarlar);
+    sonuc = biten_arama(tara(surucu, sorgu, arama_linki, ayarlar));
   } catch (const std::exception& e) {
-    platform::satir_yaz("KRİTİK HATA: " + platform::konsol_guvenli(e.what()));
+    const arama_hatasi* tur = dynamic_cast<const arama_hatasi*>(&e);
+    sonuc.durum = tur != nullptr ? tur->durum() : arama_durumu::diger;
+    sonuc.ayrinti = platform::konsol_guvenli(e.what());
+    platform::satir_yaz("KRİTİK HATA: " + sonuc.ayrinti);
   }
   surucu.durdur();
-  return sonuclar;
+  return sonuc;
+}
+
+arama_sonucu biten_arama(std::vector<firma_kaydi> kayitlar) {
+  const arama_durumu durum = kayitlar.empty() ? arama_durumu::bulunamadi : arama_durumu::bulundu;
+  return {std::move(kayitlar), durum, ""};
 }
 
 std::string arama_adresi(const std::string& sektor, const std::string& lokasyon,
@@ -268,6 +362,44 @@ std::string telefon_temizle(const std::string& etiket) {
 
 bool onay_sayfasi_mi(std::string_view adres, std::string_view on_ek) {
   return !on_ek.empty() && adres::sunucu_adi(adres).starts_with(on_ek);
+}
+
+std::string_view adres_yolu(std::string_view adres) {
+  const size_t ayrac = adres.find("://");
+  if (ayrac == std::string_view::npos) return {};
+  std::string_view kalan = adres.substr(ayrac + 3);
+  kalan = kalan.substr(0, kalan.find_first_of("?#"));
+  const size_t bolu = kalan.find('/');
+  return bolu == std::string_view::npos ? std::string_view() : kalan.substr(bolu);
+}
+
+bool google_sunucusu_mu(std::string_view sunucu) {
+  const std::string ad = adres::ascii_kucuk_harfle(sunucu);
+  std::vector<std::string_view> etiketler;
+  for (std::string_view kalan = ad;;) {
+    const size_t nokta = kalan.find('.');
+    etiketler.push_back(kalan.substr(0, nokta));
+    if (nokta == std::string_view::npos) break;
+    kalan.remove_prefix(nokta + 1);
+  }
+  // google.<country>, google.com, google.com.<country>, google.co.<country>,
+  // with any subdomain in front (www., ipv4.).
+  const size_t n = etiketler.size();
+  if (n >= 2 && etiketler[n - 2] == "google" && !etiketler[n - 1].empty()) return true;
+  return n >= 3 && etiketler[n - 3] == "google" && (etiketler[n - 2] == "com" || etiketler[n - 2] == "co") &&
+         !etiketler[n - 1].empty();
+}
+
+bool engel_sayfasi_mi(std::string_view adres, std::string_view site_adresi) {
+  if (!adres_yolu(adres).starts_with("/sorry/")) return false;
+  const std::string_view sunucu = adres::sunucu_adi(adres);
+  if (sunucu.empty()) return false;
+  return google_sunucusu_mu(sunucu) ||
+         adres::ascii_kucuk_harfle(sunucu) == adres::ascii_kucuk_harfle(adres::sunucu_adi(site_adresi));
+}
+
+bool tek_yer_adresi_mi(std::string_view adres) {
+  return adres_yolu(adres).find("/maps/place/") != std::string_view::npos;
 }
 
 }  // namespace ic

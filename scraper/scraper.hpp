@@ -2,6 +2,7 @@
 // The business finder: a Google Maps search in a headless Chromium that
 // reads up to 15 businesses (name, telephone, map link).
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -22,11 +23,58 @@ struct firma_kaydi {
   std::string link;
 };
 
+// The columns of a record wherever it is shown or saved, in the order of
+// its fields: the field's name (the page's template and the lead book use
+// it), the header of the page's table, and the header of the exported and
+// imported files.
+struct firma_sutunu {
+  const char* alan;
+  const char* tablo_basligi;
+  const char* dosya_basligi;
+  std::string firma_kaydi::*deger;
+};
+inline constexpr std::array<firma_sutunu, 6> FIRMA_SUTUNLARI{{
+    {"firma_adi", "Firma Adı", "Firma Adı", &firma_kaydi::firma_adi},
+    {"puan", "Puan", "Puan", &firma_kaydi::puan},
+    {"telefon", "Telefon", "Telefon", &firma_kaydi::telefon},
+    {"mail", "E-posta", "E-posta", &firma_kaydi::mail},
+    {"durum", "Durum", "Durum", &firma_kaydi::durum},
+    {"link", "Harita", "Harita Bağlantısı", &firma_kaydi::link},
+}};
+
+// How a search ended. A caller that must tell the rep what happened looks
+// at this, never at whether the list is empty.
+enum class arama_durumu {
+  bulundu,          // at least one business recorded
+  bulunamadi,       // the result page listed nothing that could be read
+  tarayici_yok,     // no browser executable where it was looked for
+  ulasilamadi,      // the site could not be loaded (no network, DNS, time-out)
+  engellendi,       // Google answered with its unusual-traffic page
+  onay_gecilemedi,  // Google's consent page could not be got past
+  diger,            // any other failure; `ayrinti` says what
+};
+
+// The outcome of one search: the records (empty on every failure), how it
+// ended and, on a failure, the message of its "KRİTİK HATA: " line without
+// that prefix, control characters shown as '?'.
+struct arama_sonucu {
+  std::vector<firma_kaydi> kayitlar;
+  arama_durumu durum = arama_durumu::bulunamadi;
+  std::string ayrinti;
+};
+
+// The outcome of a search that ran to its end with these records: found,
+// or none found when there are none.
+arama_sonucu biten_arama(std::vector<firma_kaydi> kayitlar);
+
 // The built-in settings of a search.
 inline constexpr const char* GOOGLE_ADRESI = "https://www.google.com";
 inline constexpr std::chrono::milliseconds ILK_BEKLEME{4000};
 inline constexpr std::chrono::milliseconds TIKLAMA_BEKLEMESI{2000};
 inline constexpr std::chrono::milliseconds GEZINME_ZAMAN_ASIMI{60000};
+// How long one listing may take beyond its pause after the click; a page
+// that has not done its part by then no longer answers.
+inline constexpr std::chrono::milliseconds ILAN_PAYI{5000};
 // Google's "before you continue" page lives on consent.google.com (and the
 // country domains after it).
 inline constexpr const char* ONAY_SUNUCUSU_ON_EKI = "consent.google.";
@@ -50,6 +98,7 @@ struct tarama_ayarlari {
   std::chrono::milliseconds ilk_bekleme = ILK_BEKLEME;
   std::chrono::milliseconds tiklama_beklemesi = TIKLAMA_BEKLEMESI;
   std::chrono::milliseconds gezinme_zaman_asimi = GEZINME_ZAMAN_ASIMI;
+  std::chrono::milliseconds ilan_payi = ILAN_PAYI;
   // A page whose host begins with this is a consent page and is answered
   // once; empty means no page is ever taken for one.
   std::string onay_sunucusu_on_eki = ONAY_SUNUCUSU_ON_EKI;
@@ -57,16 +106,33 @@ struct tarama_ayarlari {
   std::function<void(tarama_asamasi)> asama_bildirimi;
 };
 
+// Runs one search for `sektor` in `lokasyon` and tells how it ended. The
+// console lines are google_maps_bot's. A result page that Google answered
+// with its unusual-traffic page (a path under /sorry/ on a Google host or
+// the site's own host), right after the load or after the first pause, is
+// a failure (engellendi); its robot check is never answered. A search that
+// Maps took straight to one business (the address under /maps/place/ and
+// no listing links after the pause) records that business. Throws where
+// google_maps_bot throws.
+arama_sonucu isletme_ara(const std::string& sektor, const std::string& lokasyon,
+                         const tarama_ayarlari& ayarlar = {});
+
 // Runs one search for `sektor` in `lokasyon` with the built-in settings and
 // returns 0 to 15 records in the order of the result page. A failure inside
 // the search, a Chromium that is missing or cannot be launched included,
-// prints "KRİTİK HATA: ..." and gives the empty list. The call itself throws
+// prints "KRİTİK HATA: ..." and gives the empty list; except once listings
+// are being read: a listing that fails is left out, and when the page stops
+// answering (a listing not done within its pause and ILAN_PAYI, a browser
+// that died) no further one is opened. The records made are then returned,
+// also when closing the browser fails, which is printed as
+// "KRİTİK HATA: ..." all the same. The call itself throws
 // only when the driver cannot be stopped at the end (its profile directory
 // cannot be removed) or memory runs out. Before it starts, what earlier runs
 // of the program left behind is swept (tarayici::artiklari_temizle).
 std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon);
 
-// The same search with the given settings.
+// The same search with the given settings. Both forms are isletme_ara's
+// records alone.
 std::vector<firma_kaydi> google_maps_bot(const std::string& sektor, const std::string& lokasyon,
                                          const tarama_ayarlari& ayarlar);
 

@@ -22,4 +22,20 @@ std::string telefon_temizle(const std::string& etiket);
 // must not be empty.
 bool onay_sayfasi_mi(std::string_view adres, std::string_view on_ek);
 
+// The path of an absolute address, from its first "/" after the host up to
+// the query or fragment; empty when it has none.
+std::string_view adres_yolu(std::string_view adres);
+
+// Whether `sunucu` (a host name, any case) is one of Google's:
+// google.<tld>, google.com.<cc> or google.co.<cc>, with or without a
+// subdomain in front.
+bool google_sunucusu_mu(std::string_view sunucu);
+
+// Whether `adres` is Google's unusual-traffic page: its path begins with
+// "/sorry/" and its host is Google's or that of `site_adresi`.
+bool engel_sayfasi_mi(std::string_view adres, std::string_view site_adresi);
+
+// Whether `adres` is a place page of Maps: its path holds "/maps/place/".
+bool tek_yer_adresi_mi(std::string_view adres);
+
 }  // namespace scraper::ic

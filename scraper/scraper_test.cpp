@@ -13,6 +13,7 @@
 
 #include "platform/surec.hpp"
 #include "scraper/scraper_ic.hpp"
+#include "tarayici/tarayici.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/deneme_sitesi.hpp"
 #include "test_destek/gecici_klasor.hpp"
@@ -24,6 +25,7 @@ namespace scraper {
 
 // Beside the enum, where GoogleTest looks for it.
 void PrintTo(tarama_asamasi a, std::ostream* os) { *os << "asama " << static_cast<int>(a); }
+void PrintTo(arama_durumu d, std::ostream* os) { *os << "durum " << static_cast<int>(d); }
 
 namespace {
 
@@ -41,6 +43,22 @@ std::vector<std::vector<std::string>> alanlar(const std::vector<firma_kaydi>& ka
   sonuc.reserve(kayitlar.size());
   for (const firma_kaydi& k : kayitlar) sonuc.push_back(alanlar(k));
   return sonuc;
+}
+
+// The column table reads every field once, in the order of the record, and
+// names each by its own name: the page and the lead book find the fields by
+// these names.
+TEST(scraper_sutunlar, her_alani_bir_kez_kaydin_sirasiyla_kendi_adiyla_okur) {
+  const firma_kaydi k{"ad", "puan", "tel", "posta", "durum", "bag"};
+  std::vector<std::string> degerler, adlar;
+  for (const firma_sutunu& s : FIRMA_SUTUNLARI) {
+    degerler.push_back(k.*s.deger);
+    adlar.push_back(s.alan);
+    EXPECT_NE(std::string(s.tablo_basligi), "");
+    EXPECT_NE(std::string(s.dosya_basligi), "");
+  }
+  EXPECT_EQ(degerler, alanlar(k));
+  EXPECT_EQ(adlar, (std::vector<std::string>{"firma_adi", "puan", "telefon", "mail", "durum", "link"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -139,6 +157,35 @@ TEST(scraper_onay_sayfasi, yalniz_sunucunun_basina_bakilir) {
   for (const durum& d : durumlar) EXPECT_EQ(ic::onay_sayfasi_mi(d.adres, d.on_ek), d.onay) << d.adres;
 }
 
+TEST(scraper_google_sayfalari, engel_ve_tek_yer_adresten_taninir) {
+  const char* const SITE = "http://127.0.0.1:8080";
+  struct durum {
+    const char* adres;
+    bool engel, tek_yer;
+  };
+  const durum durumlar[] = {
+      {"https://www.google.com/sorry/index?continue=https://www.google.com/maps/search/a", true, false},
+      {"https://WWW.Google.COM.TR/sorry/index", true, false},
+      {"https://ipv4.google.co.uk/sorry/image?id=1", true, false},
+      {"https://google.de/sorry/", true, false},
+      {"http://127.0.0.1:8080/sorry/index?continue=x", true, false},
+      {"https://www.google.com/maps/search/sorry/?hl=tr", false, false},
+      {"https://www.google.com/sorry", false, false},
+      {"https://www.google.com/maps?q=/sorry/", false, false},
+      {"https://google.example.com/sorry/index", false, false},
+      {"https://notgoogle.com/sorry/index", false, false},
+      {"http://127.0.0.2:8080/sorry/index", false, false},
+      {"https://www.google.com/maps/place/Kuafor+Ali/@40.99,29.02,17z?entry=ttu", false, true},
+      {"https://www.google.com/maps/search/a?q=/maps/place/", false, false},
+      {"https://www.google.com/maps/search/Kuafor+Ali?hl=tr", false, false},
+      {"about:blank", false, false},
+  };
+  for (const durum& d : durumlar) {
+    EXPECT_EQ(ic::engel_sayfasi_mi(d.adres, SITE), d.engel) << d.adres;
+    EXPECT_EQ(ic::tek_yer_adresi_mi(d.adres), d.tek_yer) << d.adres;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Where the browser is looked for.
 
@@ -206,17 +253,17 @@ TEST(scraper_tarayici_bul, paket_once_sonra_path_sirasiyla_sonunda_paket_yolu) {
 // ---------------------------------------------------------------------------
 // Searches in a real Chromium against the stand-in site.
 
-struct arama_sonucu {
+struct arama_ciktisi {
   std::vector<firma_kaydi> kayitlar;
+  arama_durumu durum;
+  std::string ayrinti;
   std::vector<std::string> satirlar;
 };
 
-arama_sonucu ara(const std::string& sektor, const std::string& lokasyon, const tarama_ayarlari& ayarlar) {
+arama_ciktisi ara(const std::string& sektor, const std::string& lokasyon, const tarama_ayarlari& ayarlar) {
   test_destek::konsol_yakalayici yakalayici;
-  arama_sonucu s;
-  s.kayitlar = google_maps_bot(sektor, lokasyon, ayarlar);
-  s.satirlar = yakalayici.satirlar();
-  return s;
+  arama_sonucu sonuc = isletme_ara(sektor, lokasyon, ayarlar);
+  return {std::move(sonuc.kayitlar), sonuc.durum, std::move(sonuc.ayrinti), yakalayici.satirlar()};
 }
 
 class scraper_tarama : public ::testing::Test {
@@ -251,7 +298,7 @@ class scraper_tarama : public ::testing::Test {
 };
 
 TEST_F(scraper_tarama, sonuc_sayfasi_alan_alan_okunur) {
-  arama_sonucu s = ara("kuaför", "liste", kisa_ayarlar());
+  arama_ciktisi s = ara("kuaför", "liste", kisa_ayarlar());
 
   const std::vector<std::vector<std::string>> beklenen = {
       kayit("Kuaför Ali", "0216 555 01 01", "/maps/place/Kuafor+Ali/@40.99,29.02,17z"),
@@ -272,6 +319,8 @@ TEST_F(scraper_tarama, sonuc_sayfasi_alan_alan_okunur) {
       // Dükkan 17 to 19 lie beyond the first 15 distinct links.
   };
   EXPECT_EQ(alanlar(s.kayitlar), beklenen);
+  EXPECT_EQ(s.durum, arama_durumu::bulundu);
+  EXPECT_EQ(s.ayrinti, "");
 
   // Every link counts, duplicates included; the directions link is none.
   std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
@@ -286,9 +335,10 @@ TEST_F(scraper_tarama, sonuc_sayfasi_alan_alan_okunur) {
 TEST_F(scraper_tarama, ilk_bekleme_olmadan_sonradan_gelen_ilanlar_gorulmez) {
   tarama_ayarlari a = kisa_ayarlar();
   a.ilk_bekleme = milliseconds(0);
-  arama_sonucu s = ara("kuaför", "liste", a);
+  arama_ciktisi s = ara("kuaför", "liste", a);
 
   EXPECT_EQ(s.kayitlar.size(), 0u);
+  EXPECT_EQ(s.durum, arama_durumu::bulunamadi);
   std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
   satirlar.emplace_back("DEBUG: 0 işletme tespit edildi.");
   EXPECT_EQ(s.satirlar, satirlar);
@@ -300,7 +350,7 @@ TEST_F(scraper_tarama, yerlesik_beklemelerle_yavas_sayfa_tam_okunur) {
   // found where the program finds it.
   tarama_ayarlari a;
   a.site_adresi = site_.adres();
-  arama_sonucu s = ara("eczane", "kisa", a);
+  arama_ciktisi s = ara("eczane", "kisa", a);
 
   EXPECT_EQ(alanlar(s.kayitlar),
             (std::vector<std::vector<std::string>>{
@@ -323,37 +373,52 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
     std::optional<std::string> path;    // PATH during the search
     std::vector<std::string> satirlar;  // all lines but the last
     std::string hata;                   // what the last line contains
+    arama_durumu durum;
   };
   const durum durumlar[] = {
       {"yürütülebilir yok",
        [](tarama_ayarlari& a) { a.tarayici_yolu = "/yok/chrome"; },
        std::nullopt,
        {"DEBUG: Tarayıcı aranıyor: /yok/chrome", "HATA: Tarayıcı yok! Aranan yer: /yok/chrome"},
-       "KRİTİK HATA: Tarayıcı dosyaları paket içinde bulunamadı!"},
+       "KRİTİK HATA: Tarayıcı dosyaları paket içinde bulunamadı!",
+       arama_durumu::tarayici_yok},
       {"kurulu tarayıcı yok",
        [](tarama_ayarlari& a) { a.tarayici_yolu.clear(); },
        bos_path.yol().string(),
        {"DEBUG: Tarayıcı aranıyor: " + paket_yolu, "HATA: Tarayıcı yok! Aranan yer: " + paket_yolu},
-       "KRİTİK HATA: Tarayıcı dosyaları paket içinde bulunamadı!"},
+       "KRİTİK HATA: Tarayıcı dosyaları paket içinde bulunamadı!",
+       arama_durumu::tarayici_yok},
       {"yükleme bitmiyor",
        [this](tarama_ayarlari& a) {
          a.site_adresi = site_.adres() + "/asili";
          a.gezinme_zaman_asimi = milliseconds(1500);
        },
-       std::nullopt, yer_satirlari("liste kuaför"), "KRİTİK HATA: "},
+       std::nullopt, yer_satirlari("liste kuaför"), "zaman aşımı", arama_durumu::ulasilamadi},
       {"bağlantı reddedildi",
        [&](tarama_ayarlari& a) { a.site_adresi = "http://127.0.0.1:" + std::to_string(kapali.port()); },
-       std::nullopt, yer_satirlari("liste kuaför"), "ERR_CONNECTION_REFUSED"},
+       std::nullopt, yer_satirlari("liste kuaför"), "ERR_CONNECTION_REFUSED", arama_durumu::ulasilamadi},
+      // No network, or a name that no DNS knows: Chromium's net:: error.
+      {"adı çözülemeyen sunucu", [](tarama_ayarlari& a) { a.site_adresi = "http://dorvek-yok.invalid"; },
+       std::nullopt, yer_satirlari("liste kuaför"), "Sayfa açılamadı: http://dorvek-yok.invalid/maps/search/",
+       arama_durumu::ulasilamadi},
+      {"tarayıcı başlatılamıyor",
+       [](tarama_ayarlari& a) { a.tarayici_yolu = "/dev/null"; },
+       std::nullopt,
+       {"DEBUG: Tarayıcı aranıyor: /dev/null", "DEBUG: TARAYICI BULUNDU! Bot başlatılıyor..."},
+       "KRİTİK HATA: ",
+       arama_durumu::diger},
       {"onay yanıtı yine onay sayfasına götürüyor",
        [this](tarama_ayarlari& a) { a.site_adresi = site_.adres() + "/onay-dongu"; }, std::nullopt,
        yer_satirlari("liste kuaför"),
-       "Google onay sayfası yanıtlandı ama geçilemedi: http://consent.localhost:"},
+       "Google onay sayfası yanıtlandı ama geçilemedi: http://consent.localhost:",
+       arama_durumu::onay_gecilemedi},
       {"onaydan sonraki sayfanın yüklemesi bitmiyor",
        [this](tarama_ayarlari& a) {
          a.site_adresi = site_.adres() + "/onay-asili";
          a.gezinme_zaman_asimi = milliseconds(1500);
        },
-       std::nullopt, yer_satirlari("liste kuaför"), "ardından gelen sayfa yüklenemedi: "},
+       std::nullopt, yer_satirlari("liste kuaför"),
+       "ardından gelen sayfa yüklenemedi: ", arama_durumu::ulasilamadi},
   };
   for (const durum& d : durumlar) {
     SCOPED_TRACE(d.ad);
@@ -361,12 +426,82 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
     d.ayarla(a);
     std::optional<path_degiskeni> p;
     if (d.path) p.emplace(*d.path);
-    arama_sonucu s = ara("kuaför", "liste", a);
+    arama_ciktisi s = ara("kuaför", "liste", a);
     EXPECT_EQ(s.kayitlar.size(), 0u);
     ASSERT_EQ(s.satirlar.size(), d.satirlar.size() + 1);
     EXPECT_EQ(std::vector<std::string>(s.satirlar.begin(), s.satirlar.end() - 1), d.satirlar);
     EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar.back();
     EXPECT_NE(s.satirlar.back().find(d.hata), std::string::npos) << s.satirlar.back();
+    EXPECT_EQ(s.durum, d.durum);
+    EXPECT_EQ("KRİTİK HATA: " + s.ayrinti, s.satirlar.back());
+  }
+}
+
+// The unusual-traffic page, at once (a redirect to it) or a moment after
+// the result page loaded, fails the search; its robot check, whose form
+// holds a /maps/place/ link, is neither clicked nor posted.
+TEST_F(scraper_tarama, google_engel_sayfasi_arama_hatasidir_ve_yanitlanmaz) {
+  struct durum {
+    const char* ad;
+    std::string site;
+    const char* lokasyon;
+  };
+  const durum durumlar[] = {
+      {"yönlendirme", site_.adres() + "/engel", "liste"},
+      {"bekleme sırasında", site_.adres(), "gec_engel"},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    tarama_ayarlari a = kisa_ayarlar();
+    a.site_adresi = d.site;
+    const size_t onceki = site_.istekler().size();
+    arama_ciktisi s = ara("kuaför", d.lokasyon, a);
+    EXPECT_EQ(s.durum, arama_durumu::engellendi);
+    EXPECT_EQ(s.kayitlar.size(), 0u);
+    std::vector<std::string> satirlar = yer_satirlari(std::string(d.lokasyon) + " kuaför");
+    satirlar.push_back(
+        "KRİTİK HATA: Google olağandışı trafik sayfasını gösterdi (robot denetimi); arama "
+        "durduruldu: " +
+        site_.adres() + "/sorry/index?continue=");
+    ASSERT_EQ(s.satirlar.size(), satirlar.size());
+    EXPECT_EQ(std::vector<std::string>(s.satirlar.begin(), s.satirlar.end() - 1),
+              std::vector<std::string>(satirlar.begin(), satirlar.end() - 1));
+    EXPECT_TRUE(s.satirlar.back().starts_with(satirlar.back())) << s.satirlar.back();
+    const std::vector<std::string> istekler = site_.istekler();
+    for (size_t i = onceki; i < istekler.size(); ++i) {
+      EXPECT_TRUE(istekler[i].starts_with("GET ")) << istekler[i];
+      EXPECT_EQ(istekler[i].find("Tuzak"), std::string::npos) << istekler[i];
+    }
+    EXPECT_NE(std::find_if(istekler.begin() + static_cast<std::ptrdiff_t>(onceki), istekler.end(),
+                           [](const std::string& r) { return r.starts_with("GET /sorry/index?"); }),
+              istekler.end());
+  }
+}
+
+// A search that matches one business: Maps shows its place page, no list.
+TEST_F(scraper_tarama, dogrudan_acilan_tek_isletme_kaydedilir) {
+  struct durum {
+    const char* lokasyon;
+    std::vector<std::string> kayit;
+  };
+  const durum durumlar[] = {
+      // The panel's label wins over the heading, cut at the middle dot.
+      {"tek", kayit("Kuaför Ali", "0216 555 01 01", "/maps/place/Kuafor+Ali/@40.99,29.02,17z/data=!4m6")},
+      // No label: the heading, cut and trimmed as a listing's label is.
+      {"tek_baslik", kayit("Berber Mehmet", "-", "/maps/place/Berber+Mehmet/@41.00,29.03,17z")},
+      // An empty label and no heading; the telephone button is hidden.
+      {"tek_adsiz", kayit("İsimsiz", "-", "/maps/place/Adsiz/@41.01,29.04,17z")},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.lokasyon);
+    arama_ciktisi s = ara("kuaför", d.lokasyon, kisa_ayarlar());
+    EXPECT_EQ(s.durum, arama_durumu::bulundu);
+    EXPECT_EQ(alanlar(s.kayitlar), std::vector<std::vector<std::string>>{d.kayit});
+    std::vector<std::string> satirlar = yer_satirlari(std::string(d.lokasyon) + " kuaför");
+    satirlar.insert(satirlar.end(), {"DEBUG: 0 işletme tespit edildi.",
+                                     "DEBUG: Arama doğrudan tek bir işletmenin sayfasına gitti.",
+                                     "Başarıyla Çekildi: " + d.kayit[0]});
+    EXPECT_EQ(s.satirlar, satirlar);
   }
 }
 
@@ -374,16 +509,61 @@ TEST_F(scraper_tarama, dis_metinlerin_denetim_karakterleri_konsolda_soru_isareti
   test_destek::kapali_port kapali;
   tarama_ayarlari a = kisa_ayarlar();
   a.site_adresi = "http://127.0.0.1:" + std::to_string(kapali.port());
-  arama_sonucu s = ara("ku\x1b[2Jaför\r", "Kadıköy\nKRİTİK HATA: sahte", a);
+  arama_ciktisi s = ara("ku\x1b[2Jaför\r", "Kadıköy\nKRİTİK HATA: sahte", a);
   ASSERT_EQ(s.satirlar.size(), 4u);
   EXPECT_EQ(s.satirlar[2], "Bot: Kadıköy?KRİTİK HATA: sahte ku?[2Jaför? için tarama başlatıldı...");
   EXPECT_EQ(s.satirlar[3].rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar[3];
 }
 
+// Hostile listings: what was read before one that breaks the page is kept,
+// and a page that stops answering is given up within the listing's bound.
+TEST_F(scraper_tarama, bozuk_ilan_onceki_kayitlari_dusurmez) {
+  struct durum {
+    const char* lokasyon;
+    std::vector<std::vector<std::string>> kayitlar;
+    bool kapanis_hatasi;  // the hung browser's close is told
+  };
+  const std::vector<durum> durumlar = {
+      {"vekil",
+       {kayit("Yarım \uFFFD Vekil", "0212 \uFFFD 000 00 01", "/maps/place/Yarim+Vekil/@41.0,29.0,17z"),
+        kayit("İşletme 02", "0216 000 00 02", "/maps/place/Isletme+02/@41.0,29.0,17z")},
+       false},
+      {"dongu",
+       {kayit("İşletme 01", "0216 000 00 01", "/maps/place/Isletme+01/@41.0,29.0,17z"),
+        kayit("İşletme 02", "0216 000 00 02", "/maps/place/Isletme+02/@41.0,29.0,17z")},
+       true},
+      // The third listing, after the endless dialogs, is never opened.
+      {"uyari", {kayit("İşletme 01", "0216 000 00 01", "/maps/place/Isletme+01/@41.0,29.0,17z")}, true},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.lokasyon);
+    tarama_ayarlari a = kisa_ayarlar();
+    a.ilk_bekleme = milliseconds(0);
+    a.ilan_payi = milliseconds(1500);
+    const auto basla = std::chrono::steady_clock::now();
+    arama_sonucu s = ara("kuaför", d.lokasyon, a);
+    const auto sure = std::chrono::steady_clock::now() - basla;
+
+    EXPECT_EQ(alanlar(s.kayitlar), d.kayitlar);
+    std::vector<std::string> satirlar = yer_satirlari(std::string(d.lokasyon) + " kuaför");
+    satirlar.push_back("DEBUG: " + std::to_string(d.lokasyon == std::string("vekil") ? 2 : 3) +
+                       " işletme tespit edildi.");
+    for (const auto& k : d.kayitlar) satirlar.push_back("Başarıyla Çekildi: " + k[0]);
+    if (d.kapanis_hatasi) {
+      ASSERT_EQ(s.satirlar.size(), satirlar.size() + 1);
+      EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: Tarayıcı kapatılamadı: ", 0), 0u) << s.satirlar.back();
+      s.satirlar.pop_back();
+    }
+    EXPECT_EQ(s.satirlar, satirlar);
+    // Not the driver's whole command time for the listing that hung.
+    EXPECT_LT(sure, tarayici::KOMUT_ZAMAN_ASIMI);
+  }
+}
+
 // Chromium killed from another thread while the search waits at a stage.
 class scraper_olen_tarayici : public scraper_tarama, public ::testing::WithParamInterface<tarama_asamasi> {};
 
-TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
+TEST_P(scraper_olen_tarayici, okunan_ilanlar_kalir_surec_kalmaz) {
   std::mutex kilit;
   std::condition_variable degisti;
   bool istendi = false, olduruldu = false;
@@ -403,7 +583,7 @@ TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
     degisti.notify_all();
     degisti.wait(k, [&] { return olduruldu; });
   };
-  arama_sonucu s = ara("kuaför", "liste", a);
+  arama_ciktisi s = ara("kuaför", "liste", a);
   {
     // A search that failed before the stage still lets the thread end.
     std::lock_guard<std::mutex> k(kilit);
@@ -412,12 +592,18 @@ TEST_P(scraper_olen_tarayici, toplananlar_dusurulur_surec_kalmaz) {
   }
   katil.join();
 
-  EXPECT_EQ(s.kayitlar.size(), 0u);
   ASSERT_FALSE(s.satirlar.empty());
   EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar.back();
   if (GetParam() == tarama_asamasi::ilan_bitti) {
-    // The one record made before the kill is dropped with the rest.
+    // The one record made before the kill is kept; no listing after it is
+    // tried, and the dead browser's close is told.
+    ASSERT_EQ(s.kayitlar.size(), 1u);
+    EXPECT_EQ(alanlar(s.kayitlar[0]),
+              kayit("Kuaför Ali", "0216 555 01 01", "/maps/place/Kuafor+Ali/@40.99,29.02,17z"));
     EXPECT_EQ(s.satirlar.end()[-2], "Başarıyla Çekildi: Kuaför Ali");
+    EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: Tarayıcı kapatılamadı: ", 0), 0u) << s.satirlar.back();
+  } else {
+    EXPECT_EQ(s.kayitlar.size(), 0u);
   }
 }
 
@@ -447,7 +633,7 @@ TEST_P(scraper_onay, bir_kez_yanitlanir_arama_surer) {
   // the load.
   a.ilk_bekleme = milliseconds(500);
   a.tiklama_beklemesi = milliseconds(0);
-  arama_sonucu s = ara("fırın", "yavas", a);
+  arama_ciktisi s = ara("fırın", "yavas", a);
 
   ASSERT_EQ(s.kayitlar.size(), 15u);
   EXPECT_EQ(alanlar(s.kayitlar.back()),

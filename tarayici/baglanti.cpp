@@ -24,6 +24,61 @@ std::string metin_alani(const json& j, const char* ad) {
 
 std::string oturumu(const json& ileti) { return metin_alani(ileti, "sessionId"); }
 
+namespace {
+
+// The value of the four hexadecimal digits at `metin[i]`, or -1.
+int onaltilik_dort(std::string_view metin, size_t i) {
+  if (i + 4 > metin.size()) return -1;
+  int deger = 0;
+  for (size_t j = i; j < i + 4; ++j) {
+    const char c = metin[j];
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) return -1;
+    deger = deger * 16 + d;
+  }
+  return deger;
+}
+
+bool yuksek_vekil(int c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool dusuk_vekil(int c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+std::string yalniz_vekilleri_onar(std::string_view metin) {
+  std::string sonuc;
+  sonuc.reserve(metin.size());
+  size_t i = 0;
+  while (i < metin.size()) {
+    const size_t ters = metin.find('\\', i);
+    if (ters == std::string_view::npos || ters + 1 >= metin.size()) break;
+    sonuc.append(metin, i, ters - i);
+    i = ters;
+    if (metin[i + 1] != 'u') {
+      // Any other escape, "\\" included, is two characters as it is.
+      sonuc.append(metin, i, 2);
+      i += 2;
+      continue;
+    }
+    const int c = onaltilik_dort(metin, i + 2);
+    if (yuksek_vekil(c) && i + 7 < metin.size() && metin[i + 6] == '\\' && metin[i + 7] == 'u' &&
+        dusuk_vekil(onaltilik_dort(metin, i + 8))) {
+      sonuc.append(metin, i, 12);  // a whole pair
+      i += 12;
+    } else if (yuksek_vekil(c) || dusuk_vekil(c)) {
+      sonuc += "\\ufffd";
+      i += 6;
+    } else {
+      sonuc.append(metin, i, 2);
+      i += 2;
+    }
+  }
+  sonuc.append(metin, i);
+  return sonuc;
+}
+
 baglanti::baglanti(bayt_borusu& boru, std::chrono::milliseconds komut_suresi)
     : boru_(boru), komut_suresi_(komut_suresi) {}
 
@@ -40,6 +95,7 @@ void baglanti::kullanilabilir_olmali(const std::string& oturum) const {
 
 long long baglanti::gonder(const std::string& yontem, const json& parametre, const std::string& oturum,
                            saat::time_point son) {
+  son = sinirla(son);
   kullanilabilir_olmali(oturum);
   long long kimlik = ++son_kimlik_;
   json ileti = {
@@ -65,8 +121,14 @@ json baglanti::ileti_al(const std::string& yontem, saat::time_point son) {
   for (;;) {
     size_t nul = tampon_.find('\0', taranan_);
     if (nul != std::string::npos) {
-      json ileti =
-          json::parse(tampon_.begin(), tampon_.begin() + static_cast<std::ptrdiff_t>(nul), nullptr, false);
+      const std::string_view metin(tampon_.data(), nul);
+      json ileti = json::parse(metin, nullptr, false);
+      // A page's text may hold half of a UTF-16 pair (a script can make
+      // any string), which Chromium sends as the escape of that half alone
+      // and which no UTF-8 can hold. It is read as U+FFFD.
+      if (ileti.is_discarded() && metin.find("\\u") != std::string_view::npos) {
+        ileti = json::parse(yalniz_vekilleri_onar(metin), nullptr, false);
+      }
       tampon_.erase(0, nul + 1);
       taranan_ = 0;
       if (ileti.is_discarded() || !ileti.is_object()) kir("Chromium'dan anlaşılamayan bir ileti geldi");
@@ -116,10 +178,11 @@ void baglanti::olay_sakla(json ileti) {
 void baglanti::islem_basladi(const std::string& oturum) {
   if (kirik_.empty()) {
     try {
-      for (;;) {
+      const saat::time_point son = saat::now() + ONCEKILERI_OKUMA_SURESI;
+      do {
         json ileti = ileti_al("", saat::now());
         if (!ileti.contains("id")) olay_sakla(std::move(ileti));
-      }
+      } while (saat::now() < son);
     } catch (const zaman_asimi_hatasi&) {
       // Nothing more has come.
     }
@@ -140,6 +203,7 @@ json baglanti::yanit_bekle(long long kimlik, const std::string& yontem, const st
 std::vector<json> baglanti::yanitlari_bekle(const std::vector<long long>& kimlikler,
                                             const std::vector<std::string>& yontemler,
                                             const std::string& oturum, saat::time_point son) {
+  son = sinirla(son);
   std::vector<json> sonuclar(kimlikler.size());
   std::vector<bool> geldi(kimlikler.size(), false);
   std::optional<komut_hatasi> ilk_ret;
@@ -151,6 +215,11 @@ std::vector<json> baglanti::yanitlari_bekle(const std::vector<long long>& kimlik
     if (id == ileti.end()) {
       olay_sakla(std::move(ileti));
       kullanilabilir_olmali(oturum);
+      // Events that never stop (a dialog opened again as soon as it is
+      // answered) must not keep the wait from its end.
+      if (saat::now() >= son) {
+        throw zaman_asimi_hatasi("Chromium '" + yontemler[beklenen] + "' komutuna zamanında yanıt vermedi");
+      }
       continue;
     }
     // The late reply of a command given up on, or of one sent without
@@ -206,6 +275,7 @@ json baglanti::komut(const std::string& yontem, const json& parametre, const std
 void baglanti::olay_bekle(const std::string& oturum, unsigned long long esik,
                           const std::function<bool(const json&)>& uygun, const std::string& ne_icin,
                           saat::time_point son) {
+  son = sinirla(son);
   kullanilabilir_olmali(oturum);
   for (auto it = olaylar_.begin(); it != olaylar_.end(); ++it) {
     if (it->sira > esik && oturumu(it->ileti) == oturum && uygun(it->ileti)) {
@@ -219,6 +289,7 @@ void baglanti::olay_bekle(const std::string& oturum, unsigned long long esik,
     if (oturumu(ileti) == oturum && uygun(ileti)) return;
     olay_sakla(std::move(ileti));
     kullanilabilir_olmali(oturum);
+    if (saat::now() >= son) throw zaman_asimi_hatasi("Chromium'dan '" + ne_icin + "' zamanında gelmedi");
   }
 }
 

@@ -13,6 +13,7 @@
 // Dialogs (alert, confirm, prompt, "leave this page?") are answered as soon
 // as their event is read, since nobody is there to answer them.
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -54,6 +55,11 @@ class bayt_borusu {
   virtual platform::boru_durumu oku(std::string& tampon, saat::time_point son) = 0;
 };
 
+// How long an operation's start may spend reading what Chromium sent
+// before it: a page that keeps sending (a dialog opened again as soon as it
+// is answered) must not hold it.
+inline constexpr std::chrono::milliseconds ONCEKILERI_OKUMA_SURESI{100};
+
 // Events nobody has waited for yet. A page can send many (frames, dialogs)
 // while we wait for something else; only the recent ones can still matter.
 inline constexpr size_t OLAY_SINIRI = 1000;
@@ -65,6 +71,12 @@ inline constexpr const char* KOPUKLUK_MESAJI =
 // The pipe carries UTF-8; a stray invalid byte in a caller's text must not
 // make the message unsendable.
 std::string metne_cevir(const json& j);
+
+// The JSON text `metin` with every \u escape of a lone UTF-16 surrogate
+// (a high half not followed by the escape of a low one, or a low half
+// alone) made \ufffd; everything else, escaped backslashes and whole
+// pairs included, stays as it is.
+std::string yalniz_vekilleri_onar(std::string_view metin);
 
 // Safe reading of Chromium's messages: a missing or differently typed
 // member reads as null or empty, never as an exception of the JSON library.
@@ -127,6 +139,12 @@ class baglanti {
                   const std::function<bool(const json&)>& uygun, const std::string& ne_icin,
                   saat::time_point son);
 
+  // From now on no wait goes past `son`, whatever its own deadline (max:
+  // none): a command whose reply has not come by then breaks the connection
+  // as one that let the command time pass.
+  void ust_sinir_koy(saat::time_point son) { ust_sinir_ = son; }
+  saat::time_point ust_sinir() const { return ust_sinir_; }
+
   // Drops the kept events of `oturum`.
   void olaylari_unut(const std::string& oturum);
 
@@ -147,6 +165,7 @@ class baglanti {
   };
 
   [[noreturn]] void kir(const std::string& neden);
+  saat::time_point sinirla(saat::time_point son) const { return std::min(son, ust_sinir_); }
   json ileti_al(const std::string& yontem, saat::time_point son);
   void olaya_bak(const json& olay);
   void olay_sakla(json ileti);
@@ -162,6 +181,7 @@ class baglanti {
   std::map<std::string, unsigned long long> islem_baslari_;
   long long son_kimlik_ = 0;
   std::string kirik_;
+  saat::time_point ust_sinir_ = saat::time_point::max();
   // Pages that have crashed or gone, by session, with what to say about
   // them: the browser itself goes on.
   std::map<std::string, std::string> biten_oturumlar_;

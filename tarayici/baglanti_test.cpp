@@ -244,5 +244,67 @@ TEST(tarayici_baglanti, gecersiz_utf8_metin_gonderilebilir) {
   EXPECT_EQ(boru.giden[0]["params"]["expression"], "'a\xEF\xBF\xBD'");
 }
 
+// A page that opens a dialog again as soon as it is answered: events come
+// without end, and no reply.
+class durmayan_olaylar : public bayt_borusu {
+ public:
+  platform::boru_durumu yaz(std::string_view, saat::time_point) override {
+    return platform::boru_durumu::tamam;
+  }
+  platform::boru_durumu oku(std::string& tampon, saat::time_point) override {
+    tampon += cerceve(olay("Page.javascriptDialogOpening", "S", {{"type", "alert"}}));
+    return platform::boru_durumu::tamam;
+  }
+};
+
+TEST(tarayici_baglanti, durmayan_olaylar_beklemeyi_suresinden_oteye_tutmaz) {
+  durmayan_olaylar boru;
+  baglanti b(boru, 2s);
+  b.islem_basladi("S");  // returns, although more is always waiting
+  EXPECT_NE(hata_mesaji([&] {
+              b.olay_bekle(
+                  "S", 0, [](const json&) { return false; }, "E", saat::now() + 50ms);
+            }),
+            "");
+  EXPECT_EQ(b.kirik(), "");
+  // The upper bound holds a command to less than its own time.
+  b.ust_sinir_koy(saat::now() + 50ms);
+  const auto basla = saat::now();
+  EXPECT_NE(hata_mesaji([&] { b.komut("Runtime.evaluate", {}, "S"); }), "");
+  EXPECT_LT(saat::now() - basla, 1s);
+  EXPECT_NE(b.kirik(), "") << "a command that let its time pass leaves the browser taken as hung";
+}
+
+// A page's string may hold half of a UTF-16 pair; Chromium sends it as the
+// escape of that half alone, which no UTF-8 holds.
+TEST(tarayici_baglanti, yalniz_vekil_u_fffd_olarak_okunur) {
+  struct durum {
+    const char* gelen;  // the "deger" string as it travels, escapes and all
+    const char* deger;  // what is read
+  };
+  const durum durumlar[] = {
+      {R"(a\ud800b)", "a\uFFFDb"},
+      {R"(\udfff)", "\uFFFD"},
+      {R"(\uD83D)", "\uFFFD"},
+      {R"(\ud800\ud800\udc00)", "\uFFFD\U00010000"},
+      {R"(\ud800\u0041)", "\uFFFDA"},
+      // A whole pair, an escaped backslash before "ud800" and other escapes
+      // stay what they are.
+      {R"(\ud83d\ude00)", "\U0001F600"},
+      {R"(\\ud800)", "\\ud800"},
+      {R"(\"\n\u00e7)", "\"\n\u00E7"},
+  };
+  for (const durum& d : durumlar) {
+    SCOPED_TRACE(d.gelen);
+    sahte_boru boru;
+    baglanti b(boru, SURE);
+    boru.gelecek.push_back(R"({"method":"E.olay","params":{"ad":"\udc00"}})" + std::string(1, '\0') +
+                           R"({"id":1,"result":{"deger":")" + d.gelen + R"("}})" + std::string(1, '\0'));
+    EXPECT_EQ(b.komut("Runtime.evaluate"), (json{{"deger", d.deger}}));
+    EXPECT_EQ(b.kirik(), "");
+    EXPECT_EQ(b.saklanan_olay(), 1u) << "the event with a lone half is kept too";
+  }
+}
+
 }  // namespace
 }  // namespace tarayici::ic

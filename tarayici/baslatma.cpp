@@ -1,5 +1,9 @@
 #include "tarayici/baslatma.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 #include "platform/yol.hpp"
 
 namespace tarayici::ic {
@@ -30,6 +34,20 @@ std::vector<std::string> bayraklar(const std::filesystem::path& profil, bool yon
       // No desktop keyring: asking it can block on a desktop without one.
       "--password-store=basic",
       "--disable-gpu",
+      // Chromium's helpers folded into fewer processes (a search measured 6
+      // instead of 9, about 15% less anonymous and shared memory, less
+      // processor time, every listing still read):
+      // - the network service on a thread of the browser process: a search
+      //   loads one site, and the process of its own would only cost memory;
+      "--enable-features=NetworkServiceInProcess2",
+      // - no renderer started ahead for a next page that never comes: a
+      //   search opens one page and navigates it once;
+      "--disable-features=SpareRendererForSitePerProcess",
+      // - with the GPU off, what is left of it (software compositing) on a
+      //   thread of the browser process too.
+      "--in-process-gpu",
+      // (Not --no-zygote: every renderer would then start on its own and
+      // share nothing with its siblings; it measured about 40 MB more.)
       // Nothing to keep for a next time: the profile is thrown away.
       "--disable-gpu-shader-disk-cache",
       "--mute-audio",
@@ -55,7 +73,42 @@ std::vector<std::string> bayraklar(const std::filesystem::path& profil, bool yon
   };
   if (yonetici) b.emplace_back("--no-sandbox");
   b.emplace_back("about:blank");
-  return b;
+  return ozellikleri_birlestir(b);
+}
+
+std::vector<std::string> ozellikleri_birlestir(const std::vector<std::string>& bayraklar) {
+  static const std::string ONEKLER[] = {"--enable-features=", "--disable-features="};
+  std::vector<std::string> sonuc;
+  // For each prefix: where its one flag stands in `sonuc`, and its names.
+  std::optional<size_t> yer[2];
+  std::vector<std::string> adlar[2];
+  for (const std::string& bayrak : bayraklar) {
+    size_t tur = 0;
+    while (tur < 2 && !bayrak.starts_with(ONEKLER[tur])) ++tur;
+    if (tur == 2) {
+      sonuc.push_back(bayrak);
+      continue;
+    }
+    if (!yer[tur]) {
+      yer[tur] = sonuc.size();
+      sonuc.emplace_back();
+    }
+    std::string_view liste = std::string_view(bayrak).substr(ONEKLER[tur].size());
+    while (!liste.empty()) {
+      const size_t virgul = std::min(liste.find(','), liste.size());
+      const std::string ad(liste.substr(0, virgul));
+      if (!ad.empty() && std::find(adlar[tur].begin(), adlar[tur].end(), ad) == adlar[tur].end())
+        adlar[tur].push_back(ad);
+      liste.remove_prefix(std::min(virgul + 1, liste.size()));
+    }
+  }
+  for (size_t tur = 0; tur < 2; ++tur) {
+    if (!yer[tur]) continue;
+    std::string& bayrak = sonuc[*yer[tur]];
+    bayrak = ONEKLER[tur];
+    for (size_t i = 0; i < adlar[tur].size(); ++i) bayrak += (i ? "," : "") + adlar[tur][i];
+  }
+  return sonuc;
 }
 
 std::string normal_kullanici_araci(std::string ua) {

@@ -25,6 +25,12 @@ inline constexpr const char* PENCERE_BOYUTU = "1366,768";
 // opening about:blank.
 std::vector<std::string> bayraklar(const std::filesystem::path& profil, bool yonetici);
 
+// `bayraklar` with every --enable-features= flag made one, standing where
+// the first stood and naming each feature once in the order first named;
+// the same for --disable-features=. Chromium takes only the last flag of
+// each, so a second one would silently undo the first.
+std::vector<std::string> ozellikleri_birlestir(const std::vector<std::string>& bayraklar);
+
 // Chromium's own user agent with every "HeadlessChrome" made "Chrome".
 std::string normal_kullanici_araci(std::string ua);
 

@@ -48,8 +48,16 @@ int artiklari_temizle(const std::filesystem::path& gecici) {
     if (!fs::is_directory(fs::symlink_status(profil, e)) || !platform::kullanicinin_mi(profil)) continue;
     const fs::path kilit_yolu = profil / "SingletonLock";
     const fs::path kilit = fs::read_symlink(kilit_yolu, e);
+    const fs::path kilit_dosyasi = profil / "lockfile";
     if (!e) {
       if (kilit_sahibi_yasiyor(platform::yol_metni(kilit))) continue;
+    } else if (fs::exists(fs::symlink_status(kilit_dosyasi, e))) {
+      // Chromium on Windows holds its profile with "lockfile" open in a way
+      // that lets nobody delete it while it runs; the system closes it when
+      // the browser ends, however it ends. One that can be removed is held
+      // by nobody.
+      fs::remove(kilit_dosyasi, e);
+      if (e) continue;
     } else {
       // No lock (yet): fresh, or left by a program that ended before its
       // Chromium took the profile.

@@ -35,11 +35,14 @@ bool kilit_sahibi_yasiyor(const std::string& kilit);
 
 // Removes from `gecici` the profile directories made by this program (their
 // name begins with PROFIL_ONEKI, they are ours) whose Chromium is gone, each
-// with the single-instance directory its SingletonSocket points to. A
-// profile without a SingletonLock is one whose Chromium never got to take
-// it; it goes only once it has been left alone for BASLAMA_ZAMAN_ASIMI
-// twice over, since until then a launch may still be under way. Never
-// throws; returns how many profiles went.
+// with the single-instance directory its SingletonSocket points to. Chromium
+// takes a profile with a SingletonLock naming its process (Linux) or with a
+// "lockfile" it holds open (Windows): a profile goes when that process is
+// gone or that file can be removed. A profile with neither is one whose
+// Chromium never got to take it, or whose lockfile went with its browser;
+// it goes only once it has been left alone for BASLAMA_ZAMAN_ASIMI twice
+// over, since until then a launch may still be under way. Never throws;
+// returns how many profiles went.
 int artiklari_temizle(const std::filesystem::path& gecici);
 
 }  // namespace tarayici::ic

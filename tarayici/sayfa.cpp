@@ -138,41 +138,70 @@ std::string base64_coz(const std::string& metin) {
   return cikti;
 }
 
-// Finds the point to click (reading the attribute named in `argumanlar`
-// first, if any), throws where a user could not click, and otherwise
-// clicks there. Returns what the page said of the element.
-json tikla_ve_bildir(ic::baglanti& bag, const std::string& oturum, const oge& o, json argumanlar) {
-  json nokta = ogede_calistir(bag, oturum, o, TIKLAMA_NOKTASI, std::move(argumanlar));
-  std::string durum = metin_alani(nokta, "durum");
-  if (durum == "kopuk") throw hata("Öğe artık sayfada değil, tıklanamadı");
-  if (durum == "gizli") throw hata("Öğe gizli (visibility: hidden), tıklanamadı");
-  if (durum == "kutusuz") throw hata("Öğenin görünen bir kutusu yok, tıklanamadı");
-  if (durum == "disarida") throw hata("Öğe görünür alana getirilemedi, tıklanamadı");
-  if (durum == "ortulu") {
-    throw hata("Öğenin üstünü başka bir öğe örtüyor, tıklanamadı: " + metin_alani(nokta, "ortu"));
-  }
-  if (durum != "tamam") throw hata("Tıklama noktası bulunamadı");
+// What TIKLAMA_NOKTASI said of an element, as a click made ready.
+tiklama tiklamaya_cevir(const json& nokta) {
+  tiklama t;
+  t.oznitelik = oznitelik_degeri(alan(nokta, "deger"));
+  const std::string durum = metin_alani(nokta, "durum");
   const json &x = alan(nokta, "x"), &y = alan(nokta, "y");
-  if (!x.is_number() || !y.is_number()) throw hata("Tıklama noktası bulunamadı");
-  // The page handles the three in the order sent; waiting for each reply
-  // before sending the next would only add the round trips.
-  bag.komutlar({{"Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}}},
-                {"Input.dispatchMouseEvent",
+  if (durum == "kopuk") {
+    t.engel = "Öğe artık sayfada değil, tıklanamadı";
+  } else if (durum == "gizli") {
+    t.engel = "Öğe gizli (visibility: hidden), tıklanamadı";
+  } else if (durum == "kutusuz") {
+    t.engel = "Öğenin görünen bir kutusu yok, tıklanamadı";
+  } else if (durum == "disarida") {
+    t.engel = "Öğe görünür alana getirilemedi, tıklanamadı";
+  } else if (durum == "ortulu") {
+    t.engel = "Öğenin üstünü başka bir öğe örtüyor, tıklanamadı: " + metin_alani(nokta, "ortu");
+  } else if (durum != "tamam" || !x.is_number() || !y.is_number()) {
+    t.engel = "Tıklama noktası bulunamadı";
+  } else {
+    t.x = x.get<double>();
+    t.y = y.get<double>();
+  }
+  return t;
+}
+
+// Presses and releases the left button where `t` says. No move of the mouse
+// before: the press itself is hit-tested at its point, and a move is held
+// for the page's next frame before it is answered.
+void bas_birak(ic::baglanti& bag, const std::string& oturum, const tiklama& t) {
+  if (!t.engel.empty()) throw hata(t.engel);
+  // The page handles the two in the order sent; waiting for one reply
+  // before sending the other would only add a round trip.
+  bag.komutlar({{"Input.dispatchMouseEvent",
                  {{"type", "mousePressed"},
-                  {"x", x},
-                  {"y", y},
+                  {"x", t.x},
+                  {"y", t.y},
                   {"button", "left"},
                   {"buttons", 1},
                   {"clickCount", 1}}},
                 {"Input.dispatchMouseEvent",
                  {{"type", "mouseReleased"},
-                  {"x", x},
-                  {"y", y},
+                  {"x", t.x},
+                  {"y", t.y},
                   {"button", "left"},
                   {"buttons", 0},
                   {"clickCount", 1}}}},
                oturum);
-  return nokta;
+}
+
+// The look of ilkine_bak from its value in the page.
+bakis bakisa_cevir(const json& deger) {
+  bakis b;
+  b.adres = metin_alani(deger, "adres");
+  b.bulundu = alan(deger, "bulundu").is_boolean() && alan(deger, "bulundu").get<bool>();
+  b.gorunur = alan(deger, "gorunur").is_boolean() && alan(deger, "gorunur").get<bool>();
+  b.oznitelik = oznitelik_degeri(alan(deger, "deger"));
+  return b;
+}
+
+// The look's expression, on the match as `o` and with `ad` (a JavaScript
+// expression) as the attribute's name.
+std::string bakis_ifadesi(const std::string& ad) {
+  return "{adres: location.href, bulundu: o !== null, gorunur: o !== null && (" + std::string(GORUNURLUK) +
+         ").call(o), deger: o === null ? null : o.getAttribute(" + ad + ")}";
 }
 
 }  // namespace
@@ -282,13 +311,25 @@ std::optional<std::string> sayfa::oznitelik(const oge& o, const std::string& ad)
 void sayfa::tikla(const oge& o) {
   auto& bag = sahip_->ic_->baglanti(oturum_);
   bag.islem_basladi(oturum_);
-  tikla_ve_bildir(bag, oturum_, o, json::array());
+  bas_birak(bag, oturum_, tiklamaya_cevir(ogede_calistir(bag, oturum_, o, TIKLAMA_NOKTASI)));
 }
 
 std::optional<std::string> sayfa::okuyup_tikla(const oge& o, const std::string& ad) {
+  tiklama t = tiklamaya_hazirla(o, ad);
+  hazirlanani_tikla(t);
+  return t.oznitelik;
+}
+
+tiklama sayfa::tiklamaya_hazirla(const oge& o, const std::string& ad) {
   auto& bag = sahip_->ic_->baglanti(oturum_);
   bag.islem_basladi(oturum_);
-  return oznitelik_degeri(alan(tikla_ve_bildir(bag, oturum_, o, json::array({{{"value", ad}}})), "deger"));
+  return tiklamaya_cevir(ogede_calistir(bag, oturum_, o, TIKLAMA_NOKTASI, json::array({{{"value", ad}}})));
+}
+
+void sayfa::hazirlanani_tikla(const tiklama& t) {
+  auto& bag = sahip_->ic_->baglanti(oturum_);
+  bag.islem_basladi(oturum_);
+  bas_birak(bag, oturum_, t);
 }
 
 std::vector<std::optional<std::string>> sayfa::oznitelikler(const std::vector<oge>& ogeler,
@@ -308,17 +349,38 @@ std::vector<std::optional<std::string>> sayfa::oznitelikler(const std::vector<og
 bakis sayfa::ilkine_bak(const std::string& css, const std::string& ad) {
   auto& bag = sahip_->ic_->baglanti(oturum_);
   bag.islem_basladi(oturum_);
-  const std::string ifade = "(() => { const o = document.querySelector(" + js_metni(css) +
-                            "); return {adres: location.href, bulundu: o !== null, gorunur: o !== null && (" +
-                            GORUNURLUK + ").call(o), deger: o === null ? null : o.getAttribute(" +
-                            js_metni(ad) + ")}; })()";
+  const std::string ifade = "(() => { const o = document.querySelector(" + js_metni(css) + "); return " +
+                            bakis_ifadesi(js_metni(ad)) + "; })()";
   json yanit = bag.komut("Runtime.evaluate", {{"expression", ifade}, {"returnByValue", true}}, oturum_);
+  return bakisa_cevir(alan(betik_sonucu(yanit, "Seçici kullanılamadı: " + css + " (", ")"), "value"));
+}
+
+bakis sayfa::ilkine_bak(const std::string& css, const std::string& ad, const oge& sonraki,
+                        const std::string& sonraki_ad) {
+  auto& bag = sahip_->ic_->baglanti(oturum_);
+  bag.islem_basladi(oturum_);
+  // The look first, then the next element is scrolled to: what the look
+  // sees is the page as the previous click left it.
+  const std::string fonksiyon =
+      "function(css, ad, sonraki_ad) { const o = document.querySelector(css); "
+      "const b = " +
+      bakis_ifadesi("ad") + "; b.sonraki = (" + TIKLAMA_NOKTASI + ").call(this, sonraki_ad); return b; }";
+  json yanit;
+  try {
+    yanit =
+        bag.komut("Runtime.callFunctionOn",
+                  {{"objectId", sonraki.nesne_kimligi},
+                   {"functionDeclaration", fonksiyon},
+                   {"arguments", json::array({{{"value", css}}, {{"value", ad}}, {{"value", sonraki_ad}}})},
+                   {"returnByValue", true}},
+                  oturum_);
+  } catch (const ic::komut_hatasi&) {
+    // The next element has gone with its document: the look alone.
+    return ilkine_bak(css, ad);
+  }
   const json& deger = alan(betik_sonucu(yanit, "Seçici kullanılamadı: " + css + " (", ")"), "value");
-  bakis b;
-  b.adres = metin_alani(deger, "adres");
-  b.bulundu = alan(deger, "bulundu").is_boolean() && alan(deger, "bulundu").get<bool>();
-  b.gorunur = alan(deger, "gorunur").is_boolean() && alan(deger, "gorunur").get<bool>();
-  b.oznitelik = oznitelik_degeri(alan(deger, "deger"));
+  bakis b = bakisa_cevir(deger);
+  b.sonraki = tiklamaya_cevir(alan(deger, "sonraki"));
   return b;
 }
 
@@ -399,6 +461,17 @@ std::string sayfa::ekran_goruntusu(int genislik) {
                           {"clip", {{"x", 0}, {"y", 0}, {"width", genislik}, {"height", boy}, {"scale", 1}}}},
                          oturum_);
   return base64_coz(metin_alani(resim, "data"));
+}
+
+bool sayfa::yanit_veriyor_mu() const {
+  const auto& g = *sahip_->ic_;
+  if (!g.surec || !g.bag) return false;
+  try {
+    g.bag->kullanilabilir_olmali(oturum_);
+    return true;
+  } catch (const hata&) {
+    return false;
+  }
 }
 
 std::string sayfa::komut(const std::string& yontem, const std::string& parametreler) {

@@ -4,6 +4,7 @@
 // directory), sayfa.cpp (what a page can be asked to do).
 #include "tarayici/tarayici.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ void artiklari_temizle() {
   }
 }
 
-void surucu::govde::temizle() {
+void surucu::govde::temizle(std::chrono::milliseconds muhlet) {
   ilk_sekme.clear();
   bag.reset();
   boru.reset();
@@ -50,9 +51,9 @@ void surucu::govde::temizle() {
     // Its helpers are known by their parents only while it runs.
     const std::vector<platform::surec_kaydi> yardimcilar =
         surec->kimlik() > 0 ? platform::torunlari_bul(surec->kimlik()) : std::vector<platform::surec_kaydi>{};
-    surec->sonlandir(KAPANMA_SURESI);
+    surec->sonlandir(muhlet);
     surec.reset();
-    platform::bitmelerini_bekle(yardimcilar, saat::now() + KAPANMA_SURESI);
+    platform::bitmelerini_bekle(yardimcilar, saat::now() + muhlet);
   }
   if (profil.empty()) return;
   ic::profili_sil(profil);
@@ -136,8 +137,10 @@ sayfa surucu::yeni_sayfa() {
 void surucu::kapat() {
   auto& g = *ic_;
   if (g.surec && !g.bag->kirik().empty()) {
+    // Dead or hung: there is nothing to ask. A hung page's renderer would
+    // spin on until its forced end anyway.
     std::string neden = g.bag->kirik();
-    g.temizle();
+    g.temizle(std::chrono::milliseconds(0));
     throw hata("Tarayıcı kapatılamadı: " + neden);
   }
   // The end of its pipe is Chromium's request to shut down, and SIGTERM
@@ -148,5 +151,15 @@ void surucu::kapat() {
 }
 
 void surucu::durdur() { ic_->temizle(); }
+
+sure_siniri::sure_siniri(sayfa& s, std::chrono::steady_clock::time_point son) : sahip_(s.sahip_) {
+  ic::baglanti& bag = sahip_->ic_->baglanti();
+  onceki_ = bag.ust_sinir();
+  bag.ust_sinir_koy(std::min(son, onceki_));
+}
+
+sure_siniri::~sure_siniri() {
+  if (sahip_->ic_->bag) sahip_->ic_->bag->ust_sinir_koy(onceki_);
+}
 
 }  // namespace tarayici

@@ -65,6 +65,16 @@ struct oge {
   std::string nesne_kimligi;
 };
 
+// A click made ready in an earlier step: the point a user would click, as
+// sayfa::tikla finds it, and the element's attribute read just before.
+struct tiklama {
+  // Why the element cannot be clicked there (tikla's message); empty when
+  // it can.
+  std::string engel;
+  double x = 0, y = 0;
+  std::optional<std::string> oznitelik;
+};
+
 // What sayfa::ilkine_bak saw of the page at one moment.
 struct bakis {
   std::string adres;     // the address of the page's top-level document
@@ -72,6 +82,9 @@ struct bakis {
   bool gorunur = false;  // that element is visible, as gorunur_mu tells
   // Its attribute, as oznitelik gives it; nullopt when none matched.
   std::optional<std::string> oznitelik;
+  // The click made ready on the element given to ilkine_bak for it; nullopt
+  // when none was given or it could not be reached.
+  std::optional<tiklama> sonraki;
 };
 
 // One tab of the browser, as a flattened DevTools session. Valid while its
@@ -101,9 +114,9 @@ class sayfa {
   // attributes.
   std::optional<std::string> oznitelik(const oge& o, const std::string& ad);
 
-  // Clicks as a user would: scrolls the element into view, then moves the
-  // mouse to the centre of its (first) box, clipped to the window, and
-  // presses and releases the left button there. Throws, without clicking,
+  // Clicks as a user would: scrolls the element into view, then presses
+  // and releases the left button at the centre of its (first) box, clipped
+  // to the window. Throws, without clicking,
   // when the element is out of the document, visibility:hidden, has no box,
   // or another element covers that point. Returns once the page has handled
   // the click; what the click starts (a navigation) is not waited for.
@@ -123,6 +136,26 @@ class sayfa {
   // visible, its attribute `ad`). Does not wait. Throws when the selector
   // is invalid.
   bakis ilkine_bak(const std::string& css, const std::string& ad);
+
+  // The same look, and in the same step the click on `sonraki` made ready
+  // as tiklamaya_hazirla would (its attribute `sonraki_ad` read first): for
+  // the element to be clicked right after the look, one step fewer. When
+  // `sonraki` cannot be reached the look is still made and `sonraki` of the
+  // result stays empty.
+  bakis ilkine_bak(const std::string& css, const std::string& ad, const oge& sonraki,
+                   const std::string& sonraki_ad);
+
+  // Reads the element's attribute `ad`, brings the element into view and
+  // finds where tikla would click it, without clicking. Throws when the
+  // element cannot be reached; one that cannot be clicked is told in
+  // `engel`.
+  tiklama tiklamaya_hazirla(const oge& o, const std::string& ad);
+
+  // Clicks where `t` was made ready, as tikla does after finding the
+  // point: presses and releases the left button there. For a click made
+  // ready with nothing done to the page in between. Throws `t.engel` when
+  // it is set.
+  void hazirlanani_tikla(const tiklama& t);
 
   // Waits until a navigation of the top frame that started with or after
   // the page's previous operation (such as the click that posts a form)
@@ -152,6 +185,11 @@ class sayfa {
   // window is resized for it, and stays so), as the bytes of the file.
   std::string ekran_goruntusu(int genislik);
 
+  // Whether the page can still be driven: false once its browser has died
+  // or let a command's time pass (hung), and once the page has crashed or
+  // been closed. Answers at once.
+  bool yanit_veriyor_mu() const;
+
   // Sends the DevTools command `yontem` with `parametreler` (a JSON object
   // as text) to this page and returns its result as JSON text: for the
   // commands that no operation above covers (emulation, scripts added to
@@ -160,9 +198,28 @@ class sayfa {
 
  private:
   friend class surucu;
+  friend class sure_siniri;
   sayfa(surucu* sahip, std::string oturum) : sahip_(sahip), oturum_(std::move(oturum)) {}
   surucu* sahip_;
   std::string oturum_;  // DevTools session id
+};
+
+// While it lives, no operation of the driver behind `s` waits past `son`:
+// one whose reply has not come by then fails, and the browser counts as
+// hung (yanit_veriyor_mu is false from then on, and kapat ends it by
+// force). For a step of work that must end within a bound of its own, where
+// a page that keeps its scripts busy, or opens dialogs without end, would
+// otherwise hold each command for KOMUT_ZAMAN_ASIMI.
+class sure_siniri {
+ public:
+  sure_siniri(sayfa& s, std::chrono::steady_clock::time_point son);
+  ~sure_siniri();
+  sure_siniri(const sure_siniri&) = delete;
+  sure_siniri& operator=(const sure_siniri&) = delete;
+
+ private:
+  surucu* sahip_;
+  std::chrono::steady_clock::time_point onceki_;
 };
 
 class surucu {
@@ -189,9 +246,10 @@ class surucu {
 
   // Closes the browser with its pages as durdur does (asked to end, ended
   // by force after KAPANMA_SURESI), waits for it to end, and removes its
-  // profile directory. Throws when Chromium had already died or hung (after
-  // cleaning up all the same) or the profile directory cannot be removed.
-  // Does nothing when no browser is open.
+  // profile directory. A Chromium that had already died or hung is ended
+  // by force at once, with its helpers, and then the call throws. Throws
+  // too when the profile directory cannot be removed. Does nothing when no
+  // browser is open.
   void kapat();
 
   // Stops the driver: ends a Chromium that is still running (closes its
@@ -205,6 +263,7 @@ class surucu {
 
  private:
   friend class sayfa;
+  friend class sure_siniri;
   friend struct ic::erisim;
   struct govde;
   std::unique_ptr<govde> ic_;

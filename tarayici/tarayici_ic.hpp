@@ -62,10 +62,11 @@ struct surucu::govde {  // NOLINT(bugprone-exception-escape)
     return *bag;
   }
 
-  // Ends Chromium if it still runs, reaps it and removes its profile
-  // directory. The directory stays recorded when it cannot be removed, so
-  // that a later call tries again.
-  void temizle();
+  // Ends Chromium if it still runs (after asking it to, for up to `muhlet`;
+  // with its helpers after as long again), reaps it and removes its
+  // profile directory. The directory stays recorded when it cannot be
+  // removed, so that a later call tries again.
+  void temizle(std::chrono::milliseconds muhlet = KAPANMA_SURESI);
 
   // After a failed start, whose failure is the one to report.
   void temizlemeyi_dene();

@@ -554,6 +554,31 @@ TEST_F(tarayici_sayfa, tek_adimda_okuma_ve_tiklama) {
   EXPECT_NE(hata_mesaji([&] { p.okuyup_tikla(p.ilkini_bul("#ortulu"), "id"); }).find("örtüyor"),
             std::string::npos);
   EXPECT_EQ(p.oznitelik(govde, "data-tik"), "adres:gercek");
+
+  // The look and the next click made ready in the same step: the look sees
+  // the page before the next element is brought into view and clicked.
+  tarayici::bakis b = p.ilkine_bak("body", "data-tik", p.ilkini_bul("#asagida"), "id");
+  EXPECT_EQ(b.oznitelik, "adres:gercek");
+  EXPECT_EQ(b.adres, site.adres("/maps/place/adres"));
+  ASSERT_TRUE(b.sonraki);
+  EXPECT_EQ(b.sonraki->engel, "");
+  EXPECT_EQ(b.sonraki->oznitelik, "asagida");
+  p.hazirlanani_tikla(*b.sonraki);
+  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
+  // A next element that cannot be clicked is made ready with the reason,
+  // and clicking it clicks nothing.
+  b = p.ilkine_bak("body", "data-tik", p.ilkini_bul("#ortulu"), "id");
+  ASSERT_TRUE(b.sonraki);
+  EXPECT_NE(b.sonraki->engel.find("örtüyor"), std::string::npos) << b.sonraki->engel;
+  EXPECT_NE(hata_mesaji([&] { p.hazirlanani_tikla(*b.sonraki); }).find("örtüyor"), std::string::npos);
+  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
+  // One of a document that has gone leaves the look alone.
+  const oge eski = p.ilkini_bul("#adres");
+  p.git(site.adres("/gorunurluk"), YUKLEME_SURESI);
+  b = p.ilkine_bak("#gorunur", "id", eski, "id");
+  EXPECT_EQ(b.oznitelik, "gorunur");
+  EXPECT_TRUE(b.gorunur);
+  EXPECT_FALSE(b.sonraki);
 }
 
 using tarayici_surec = tarayici_testi;
@@ -718,12 +743,17 @@ TEST_F(tarayici_surec, artiklar_yalniz_chromiumu_gitmis_kendi_klasorlerimizse_te
                                   kilitli / "SingletonLock");
   const std::filesystem::path bitmis = klasor_yap("dorvek-tarayici-bitmis");
   std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(pid), bitmis / "SingletonLock");
+  // Windows Chromium's lockfile, left behind and held by nobody (nothing
+  // holds a file against removal here): gone at once, however fresh.
+  const std::filesystem::path birakilmis = klasor_yap("dorvek-tarayici-birakilmis");
+  std::ofstream(birakilmis / "lockfile").put('x');
 
   tarayici::artiklari_temizle();
 
   EXPECT_FALSE(std::filesystem::exists(olu_profil));
   EXPECT_FALSE(std::filesystem::exists(eski));
   EXPECT_FALSE(std::filesystem::exists(bitmis));
+  EXPECT_FALSE(std::filesystem::exists(birakilmis));
   for (const auto& kalan : {canli_profil, baskasi, yeni, kilitli})
     EXPECT_TRUE(std::filesystem::exists(kalan)) << kalan;
   // The running browser has lost nothing.

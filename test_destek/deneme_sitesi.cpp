@@ -55,6 +55,16 @@ deneme_sitesi::deneme_sitesi() : sunucu_(std::make_unique<httplib::Server>()) {
   s.Get("/maps/search/.*", [](const httplib::Request&, httplib::Response& yanit) {
     yanit.set_content(dosya_oku("sonuc.html"), "text/html; charset=utf-8");
   });
+  // Google's answer after too many searches: the search is sent on to
+  // /sorry/, a robot check with status 429.
+  s.Get("/engel(/maps/search/.*)", [this](const httplib::Request& istek, httplib::Response& yanit) {
+    const std::string arama = istek.target.substr(istek.target.find("/maps/search/"));
+    yanit.set_redirect("/sorry/index?continue=" + yuzde_kodla(adres() + arama) + "&q=EgQKAAAB", 302);
+  });
+  s.Get("/sorry/index", [](const httplib::Request&, httplib::Response& yanit) {
+    yanit.status = 429;
+    yanit.set_content(dosya_oku("engel.html"), "text/html; charset=utf-8");
+  });
   s.Get("/asili/maps/search/.*", [](const httplib::Request&, httplib::Response& yanit) {
     yanit.set_content(dosya_oku("asili.html"), "text/html; charset=utf-8");
   });

@@ -4,6 +4,9 @@
 //   /maps/search/<text>          the result page; the first word of the text
 //                                picks the listings (see testdata/maps/sonuc.js)
 //   /asili/maps/search/<text>    a result page whose load never ends
+//   /engel/maps/search/<text>    a redirect to /sorry/index, Google's
+//                                unusual-traffic page with its robot check
+//                                (status 429)
 //   /onay-<tur>/maps/search/...  a redirect to a consent page on the host
 //                                "consent.localhost" (<tur>: ret, etiket, ilk),
 //                                whose answer leads back to the result page;

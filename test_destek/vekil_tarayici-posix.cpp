@@ -33,6 +33,8 @@ long kopya_baslat(const char* arguman, bool borularla) {
   ::_exit(127);
 }
 
+void profili_tut(const std::string&) {}
+
 void bitirme_isteklerini_yoksay() { ::signal(SIGTERM, SIG_IGN); }
 
 long oku(int fd, char* tampon, std::size_t boyut) {

@@ -64,6 +64,14 @@ long kopya_baslat(const char* arguman, bool borularla) {
   return static_cast<long>(pi.dwProcessId);
 }
 
+void profili_tut(const std::string& profil) {
+  // Chromium's own way: others may read it, none may write or delete it,
+  // and the handle, never closed, deletes it when the process ends.
+  std::wstring yol = platform::genis(profil) + L"\\lockfile";
+  ::CreateFileW(yol.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
 void bitirme_isteklerini_yoksay() {}
 
 long oku(int fd, char* tampon, std::size_t boyut) {

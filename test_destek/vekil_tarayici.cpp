@@ -15,6 +15,11 @@
 //                       (status 3) at the second command
 //   --inatci            (anywhere) ignores SIGTERM and the end of the pipe,
 //                       so that only a forced end stops it
+// VEKIL_TARAYICI_KIP in its environment names the behaviour instead, for a
+// stand-in that a program starts with Chromium's own arguments. Given
+// --user-data-dir=FOLDER (anywhere) of a folder that exists, it takes that
+// profile as Chromium does on Windows, with a "lockfile" held open until it
+// ends.
 // Like Chromium it ends by itself at the end of its command pipe, unless it
 // is --inatci.
 
@@ -59,6 +64,12 @@ int calis(int argc, char** argv) {
     return false;
   };
   std::string kip = argumanlar.size() > 1 ? argumanlar[1] : "";
+  if (auto k = vekil::ortam("VEKIL_TARAYICI_KIP")) kip = *k;
+  const std::string PROFIL_BAYRAGI = "--user-data-dir=";
+  for (size_t i = 1; i < argumanlar.size(); ++i) {
+    if (argumanlar[i].starts_with(PROFIL_BAYRAGI))
+      vekil::profili_tut(argumanlar[i].substr(PROFIL_BAYRAGI.size()));
+  }
   bool inatci = var_mi("--inatci");
   if (inatci) vekil::bitirme_isteklerini_yoksay();
   if (kip == "--bekle" || kip == "--hic-okuma") sonsuza_bekle();

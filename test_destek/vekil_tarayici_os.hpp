@@ -24,6 +24,13 @@ long kimlik();
 // helper could; otherwise it inherits none of them.
 long kopya_baslat(const char* arguman, bool borularla);
 
+// Takes the profile folder `profil` as Chromium does: on Windows its
+// "lockfile", created afresh and held open until this process ends, so that
+// nobody can delete it meanwhile and the system removes it at the end; on
+// other systems nothing. Nothing either when the file cannot be made (the
+// folder does not exist).
+void profili_tut(const std::string& profil);
+
 // Makes the requests to end that a polite program obeys (SIGTERM) do
 // nothing; on systems without them, nothing to do.
 void bitirme_isteklerini_yoksay();

@@ -80,15 +80,17 @@ function aramayiBitir() {
 
 // Fills the form with the last search and follows the next one. Returns
 // the search this page answers (null when it answers none or the tab does
-// not know its texts), and whether a search ran.
+// not know its texts), whether a search ran and how it ended.
 function aramaFormunuKur() {
   aramaFormu = bul('arama-formu');
   var sektorKutusu = bul('sektor');
   var yerKutusu = bul('il_ilce');
   araDugmesi = aramaFormu.querySelector('button.ara');
   var sonArama = sonAramayiOku();
-  // The suggestions are there exactly when a search ran.
-  var aramaYapildi = document.querySelectorAll('#oneriler li').length > 0;
+  // The server says whether this page answers a search: "yok" (none),
+  // "tamam", "bos" or "hata".
+  var aramaDurumu = bul('sonuclar').getAttribute('data-arama') || 'yok';
+  var aramaYapildi = aramaDurumu !== 'yok';
 
   // A reload of the answer would post the form again and run a whole
   // search; the history entry becomes a plain visit of the page instead.
@@ -115,7 +117,7 @@ function aramaFormunuKur() {
   // running is long over.
   window.addEventListener('pageshow', function (olay) { if (olay.persisted) aramayiBitir(); });
 
-  return { aramaYapildi: aramaYapildi, bilinenArama: aramaYapildi ? sonArama : null };
+  return { aramaYapildi: aramaYapildi, aramaDurumu: aramaDurumu, bilinenArama: aramaYapildi ? sonArama : null };
 }
 
 // ---- Closing the program -------------------------------------------------

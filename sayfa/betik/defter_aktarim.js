@@ -5,7 +5,7 @@ var DEFTER_SUTUNLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'd
 
 function defterCsv() {
   return csvOlustur([DEFTER_BASLIKLARI].concat(siraliAdaylar().map(function (g) {
-    return DEFTER_SUTUNLARI.map(function (al) { return g.k[al]; });
+    return DEFTER_SUTUNLARI.map(function (al) { return disaAktarilan(al, g.k[al]); });
   })));
 }
 
@@ -75,7 +75,7 @@ function hamlariSec(ham, okunanlar) {
 
 // A file's leads, JSON or CSV by its first character; throws when it is neither.
 function dosyaAdaylari(metin) {
-  return /^\s*[\[{]/.test(metin.replace(/^\uFEFF/, '')) ? jsonAdaylari(metin) : csvAdaylari(metin);
+  return /^\s*[[{]/.test(metin.replace(/^\uFEFF/, '')) ? jsonAdaylari(metin) : csvAdaylari(metin);
 }
 
 function iceAktarmaRaporu(s) {

@@ -34,7 +34,7 @@ function defterHatasi(hata) {
 function veritabaniniAc() {
   return new Promise(function (tamam, red) {
     var istek;
-    try { istek = window.indexedDB.open(DEFTER_VERITABANI, DEFTER_SURUMU); } catch (e) { red(e); return; }
+    try { istek = indexedDB.open(DEFTER_VERITABANI, DEFTER_SURUMU); } catch (e) { red(e); return; }
     istek.onupgradeneeded = function (olay) {
       for (var v = olay.oldVersion; v < DEFTER_SURUMU; v++) VERITABANI_YUKSELTMELERI[v](istek.result, istek.transaction);
     };

@@ -19,7 +19,7 @@ var defter = {
 // The same business found twice is one lead: its map page's place path,
 // without the query and the data part, or else its name and telephone.
 function anahtarBul(k) {
-  var m = /^https?:\/\/[^\/?#]*(\/maps\/place\/[^?#]*)/i.exec(k.link || '');
+  var m = /^https?:\/\/[^/?#]*(\/maps\/place\/[^?#]*)/i.exec(k.link || '');
   if (m) {
     var yol = m[1];
     var veri = yol.indexOf('/data=');
@@ -28,7 +28,10 @@ function anahtarBul(k) {
     try { yol = decodeURIComponent(yol); } catch (e) { /* keep it as written */ }
     return 'yer:' + yol;
   }
-  var tel = k.telefon === '-' ? '' : String(k.telefon || '').replace(/\D/g, '');
+  // A Turkish number is the same line in any of its forms (+90 532 ...,
+  // 0532 ...): an exported book, whose file writes it as 0532 ..., merges
+  // back into the same leads.
+  var tel = k.telefon === '-' ? '' : telefonuBicimle(String(k.telefon || '')).replace(/\D/g, '');
   return 'ad:' + katla(String(k.firma_adi || '').trim()) + '|' + tel;
 }
 
@@ -127,13 +130,15 @@ function birlestir(varOlan, a, zaman) {
 
 // ---- The book in memory ------------------------------------------------------
 
+// Puts a stored value under its key: a lead, an unreadable value, or
+// nothing (undefined: the key is gone).
 function kaydiYerlestir(anahtar, deger) {
   defter.adaylar.delete(anahtar);
   defter.bozuklar.delete(anahtar);
+  defter.sirali = null;
   if (deger === undefined) return;
   var k = kaydiCoz(deger);
   if (k && typeof anahtar === 'string') defter.adaylar.set(anahtar, k); else defter.bozuklar.set(anahtar, deger);
-  defter.sirali = null;
 }
 
 // A lead as the screen shows it: with the changes that could not be stored.

@@ -18,7 +18,7 @@ function telefonNumarasi(metin) {
 // digits) as WhatsApp wants it: 905XXXXXXXXX; '' for anything else.
 function whatsappNumarasi(metin) {
   var m = String(metin).trim();
-  if (/[^\d\s+().\-\/]/.test(m)) return '';
+  if (/[^\d\s+().\-/]/.test(m)) return '';
   var r = m.replace(/\D/g, '');
   var arti = m.charAt(0) === '+';
   if (arti) { if (r.slice(0, 2) !== '90') return ''; r = r.slice(2); }
@@ -29,7 +29,7 @@ function whatsappNumarasi(metin) {
 }
 
 // wa.me is a page the rep opens by a click, never a resource of ours.
-var WHATSAPP_ADRESI = ['https:', '', 'wa.me', ''].join('/');
+var WHATSAPP_ADRESI = 'https://wa.me/';
 
 // A map link is clickable only on Google's own hosts: https, then
 // google.com, google.<country>, google.com.<country> or google.co.<country>,
@@ -43,17 +43,14 @@ function haritaLinkiMi(adres) { return typeof adres === 'string' && HARITA_ADRES
 
 // ---- Spreadsheet files ----------------------------------------------------
 
-// A spreadsheet runs a cell as a formula when it starts with =, @, + or -,
-// and a tab or a carriage return can hide such a start. A leading
-// apostrophe makes it text. A telephone such as "+90 532 ..." or "-5" is
-// no formula and stays as it is; so does a lone "-". A cell that already
+// A spreadsheet runs a cell as a formula when it starts with =, +, - or @,
+// whatever follows ("+1+1", "-2+3+cmd|' /C calc'!A0"), and a tab or a
+// carriage return can hide such a start. A leading apostrophe makes it
+// text; the lone "-" of an empty field stays as it is. A cell that already
 // starts with an apostrophe gets one more, so that reading the file back
 // gives the cell exactly.
 function formulMu(s) {
-  var c = s.charAt(0);
-  if (c === '=' || c === '@' || c === '\t' || c === '\r' || c === '\'') return true;
-  if (c === '+' || c === '-') return s.length > 1 && !/[0-9 ]/.test(s.charAt(1));
-  return false;
+  return s !== '-' && /^[=+\-@\t\r']/.test(s);
 }
 
 function hucreyiKoru(deger) {
@@ -63,6 +60,29 @@ function hucreyiKoru(deger) {
 
 function hucreyiCoz(s) {
   return s.charAt(0) === '\'' && formulMu(s.slice(1)) ? s.slice(1) : s;
+}
+
+// A Turkish telephone in the national grouping, which every spreadsheet
+// keeps as text and none reads as a formula: 0, +90 or 90 and ten digits,
+// in any spacing, give "0532 123 45 67"; a seven-digit 444 line gives
+// "444 0 444". Any other text comes back as it is.
+function telefonuBicimle(metin) {
+  var s = String(metin);
+  if (!/^\s*\+?[\d\s]+$/.test(s)) return s;
+  var r = s.replace(/\D/g, '');
+  if (/^\s*\+/.test(s)) r = r.length === 12 && r.slice(0, 2) === '90' ? r.slice(2) : '';
+  else if (r.length === 12 && r.slice(0, 2) === '90') r = r.slice(2);
+  else if (r.length === 11 && r.charAt(0) === '0') r = r.slice(1);
+  else if (r.length === 7 && r.slice(0, 3) === '444') return '444 ' + r.charAt(3) + ' ' + r.slice(4);
+  else r = '';
+  if (r.length !== 10) return s;
+  return '0' + r.slice(0, 3) + ' ' + r.slice(3, 6) + ' ' + r.slice(6, 8) + ' ' + r.slice(8);
+}
+
+// What an exported cell holds for the record's field `alan`: the text as
+// the page shows it, but a telephone in the national grouping.
+function disaAktarilan(alan, deger) {
+  return alan === 'telefon' && typeof deger === 'string' ? telefonuBicimle(deger) : deger;
 }
 
 // Turkish Excel opens this as it is: UTF-8 with BOM, ';' between fields,
@@ -117,7 +137,8 @@ function csvCoz(metin) {
 // Characters that Windows does not allow in a file name become '_'.
 function dosyaAdi(parcalar, uzanti) {
   var ad = parcalar.filter(function (p) { return p; }).join('_')
-      .replace(/[\\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/\s+/g, ' ').trim()
+      // eslint-disable-next-line no-control-regex -- control characters are what it removes
+      .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/\s+/g, ' ').trim()
       .replace(/[. ]+$/, '');
   return (ad || 'dorvek').slice(0, 150) + '.' + uzanti;
 }

@@ -1,12 +1,14 @@
-// What the program owns and the page follows: the result record's columns and the finder's timings.
+// What the program owns and the page follows: the result record's columns and the finder's timings, from the template's data.
 
-// The columns of a business found, in the order of the table and of every
-// export; the header texts are those of the CSV files.
-var ALANLAR = ['firma_adi', 'puan', 'telefon', 'mail', 'durum', 'link'];
-var BASLIKLAR = ['Firma Adı', 'Puan', 'Telefon', 'E-posta', 'Durum', 'Harita Bağlantısı'];
+var SAYFA_VERISI = JSON.parse(document.querySelector('meta[name="dorvek-verisi"]').content);
 
-// The finder waits 4 s after the result page, then 2 s for each listing it
-// opens, up to 15.
-var SABIT_BEKLEME_SN = 4;
-var ILAN_BASINA_SN = 2;
-var EN_COK_ILAN = 15;
+// The fields of a business found, in the order of the table and of every
+// export, and the header texts of the exported files.
+var ALANLAR = SAYFA_VERISI.alanlar;
+var BASLIKLAR = SAYFA_VERISI.dosya_basliklari;
+
+// The finder waits after the result page, then for each listing it opens,
+// up to a most.
+var SABIT_BEKLEME_SN = SAYFA_VERISI.ilk_bekleme_ms / 1000;
+var ILAN_BASINA_SN = SAYFA_VERISI.tiklama_beklemesi_ms / 1000;
+var EN_COK_ILAN = SAYFA_VERISI.en_cok_ilan;

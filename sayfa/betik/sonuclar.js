@@ -5,12 +5,12 @@ var bilinenArama = null;  // the search these results answer, when this tab know
 
 // The records as the page shows them; read from the rendered rows, the
 // one place where the server put them, escaped.
+// A field firma_adi is the row's data-firma-adi.
 function kayitlariOku() {
   return sonucSatirlari.map(function (tr) {
-    return {
-      firma_adi: tr.dataset.firmaAdi, puan: tr.dataset.puan, telefon: tr.dataset.telefon,
-      mail: tr.dataset.mail, durum: tr.dataset.durum, link: tr.dataset.link
-    };
+    var k = {};
+    ALANLAR.forEach(function (a) { k[a] = tr.dataset[a.replace(/_(.)/g, function (x, h) { return h.toUpperCase(); })]; });
+    return k;
   });
 }
 
@@ -23,7 +23,7 @@ function yazdirmaBilgisi() {
 
 function sonucSatirlariTablosu() {
   return [BASLIKLAR].concat(kayitlariOku().map(function (k) {
-    return ALANLAR.map(function (a) { return k[a]; });
+    return ALANLAR.map(function (a) { return disaAktarilan(a, k[a]); });
   }));
 }
 
@@ -46,7 +46,10 @@ function sonuclariKur(arama) {
   if (arama.aramaYapildi) {
     var ozet = bul('sonuc-ozeti');
     var adet = sonucSatirlari.length;
-    ozet.textContent = (adet > 0 ? adet + ' işletme bulundu' : 'İşletme bulunamadı') +
+    // A failed search is never told as one that found nothing.
+    var bas = arama.aramaDurumu === 'hata' ? 'Arama yapılamadı' :
+        adet > 0 ? adet + ' işletme bulundu' : 'İşletme bulunamadı';
+    ozet.textContent = bas +
         (bilinenArama ? ' — Sektör: ' + bilinenArama.sektor + ', Yer: ' + bilinenArama.il_ilce : '') + '.';
     ozet.hidden = false;
     if (bilinenArama) {

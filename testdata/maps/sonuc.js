@@ -29,7 +29,14 @@ function isletme(no) {
 // its details appear (0: within the click). A listing may carry no label
 // (etiket: null), no telephone (telefon: null), a telephone button without a
 // label (telefon.etiket: null) or a hidden one (telefon.gizli), be hidden
-// itself (gorunmez) or lie under another element (ortulu).
+// itself (gorunmez) or lie under another element (ortulu). A hostile one
+// never lets its click end: its handler spins (takilma: "dongu") or opens
+// dialogs without end (takilma: "uyari").
+// tek_yer: the search matched one business, and Maps shows its place page
+// instead of a list (the address moves to its /maps/place/ path; the main
+// panel carries the name in its aria-label, etiket, and the heading,
+// baslik, either may be missing). engel_gecikmesi: ms after the load
+// event until the page moves on to the unusual-traffic page.
 const VARYANTLAR = {
   liste: {
     sonuc_gecikmesi: 400,
@@ -77,6 +84,48 @@ const VARYANTLAR = {
     ayrinti_gecikmesi: 0,
     ilanlar: Array.from({ length: 15 }, (_, i) => isletme(i + 1)),
   },
+  tek: {
+    sonuc_gecikmesi: 300,
+    tek_yer: { yol: "/maps/place/Kuafor+Ali/@40.99,29.02,17z/data=!4m6", etiket: "Kuaför Ali · 4,8 ★",
+      baslik: "Kuaför Ali (başlık)", telefon: { etiket: "Telefon: 0216 555 01 01" } },
+  },
+  tek_baslik: {
+    sonuc_gecikmesi: 0,
+    tek_yer: { yol: "/maps/place/Berber+Mehmet/@41.00,29.03,17z", etiket: null,
+      baslik: "\u00A0Berber Mehmet · Berber ", telefon: null },
+  },
+  tek_adsiz: {
+    sonuc_gecikmesi: 0,
+    tek_yer: { yol: "/maps/place/Adsiz/@41.01,29.04,17z", etiket: "", baslik: null,
+      telefon: { etiket: "Telefon: 0532 123 45 67", gizli: true } },
+  },
+  gec_engel: {
+    sonuc_gecikmesi: 0,
+    engel_gecikmesi: 200,
+    ilanlar: [isletme(1)],
+  },
+  // Half of a UTF-16 pair in a name and in a telephone, which no UTF-8 holds.
+  vekil: {
+    sonuc_gecikmesi: 0,
+    ayrinti_gecikmesi: 0,
+    ilanlar: [
+      { yol: "/maps/place/Yarim+Vekil/@41.0,29.0,17z", etiket: "Yarım \uD800 Vekil · 4,5",
+        telefon: { etiket: "Telefon: 0212 \uDC00 000 00 01" } },
+      isletme(2),
+    ],
+  },
+  // The last listing's click never ends.
+  dongu: {
+    sonuc_gecikmesi: 0,
+    ayrinti_gecikmesi: 0,
+    ilanlar: [isletme(1), isletme(2), { ...isletme(3), takilma: "dongu" }],
+  },
+  // The second listing's click opens one alert after another.
+  uyari: {
+    sonuc_gecikmesi: 0,
+    ayrinti_gecikmesi: 0,
+    ilanlar: [isletme(1), { ...isletme(2), takilma: "uyari" }, isletme(3)],
+  },
   // Needs no wait at all.
   onbes: {
     sonuc_gecikmesi: 0,
@@ -108,6 +157,8 @@ function ayrintiyi_goster(ilan) {
 
 function ilan_ac(olay, ilan) {
   olay.preventDefault();
+  if (ilan.takilma === "dongu") for (;;);
+  if (ilan.takilma === "uyari") for (;;) alert("Devam etmek için tıklayın");
   // Maps adds its own parameters, so the address is no copy of the href.
   history.pushState(null, "", ilan.yol + "?entry=ttu");
   document.getElementById("ayrinti").replaceChildren();
@@ -118,7 +169,30 @@ function ilan_ac(olay, ilan) {
   }
 }
 
+function tek_yeri_ciz(yer) {
+  history.replaceState(null, "", yer.yol + "?entry=ttu");
+  const panel = document.getElementById("ayrinti");
+  panel.setAttribute("role", "main");
+  if (yer.etiket !== null) panel.setAttribute("aria-label", yer.etiket);
+  if (yer.baslik !== null) {
+    const baslik = document.createElement("h1");
+    baslik.textContent = yer.baslik;
+    panel.append(baslik);
+  }
+  if (!yer.telefon) return;
+  const dugme = document.createElement("button");
+  dugme.setAttribute("data-item-id", "phone:tel:" + yer.telefon.etiket.replace(/\D/g, ""));
+  dugme.setAttribute("aria-label", yer.telefon.etiket);
+  if (yer.telefon.gizli) dugme.style.visibility = "hidden";
+  dugme.textContent = "Ara";
+  panel.append(dugme);
+}
+
 function listeyi_ciz() {
+  if (varyant.tek_yer) {
+    tek_yeri_ciz(varyant.tek_yer);
+    return;
+  }
   const liste = document.getElementById("liste");
   for (const ilan of varyant.ilanlar) {
     const kutu = document.createElement("div");
@@ -144,6 +218,12 @@ if (varyant.yukleme_gecikmesi) {
   resim.alt = "";
   resim.src = "/gec/" + varyant.yukleme_gecikmesi;
   document.body.append(resim);
+}
+
+if (varyant.engel_gecikmesi) {
+  addEventListener("load", () =>
+    setTimeout(() => location.assign("/sorry/index?continue=" + encodeURIComponent(location.href)),
+      varyant.engel_gecikmesi));
 }
 
 if (varyant.sonuc_gecikmesi === 0) {

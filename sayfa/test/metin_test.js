@@ -1,0 +1,209 @@
+// Node tests of metin.js: Turkish folding, telephone forms, the formula guard, CSV and TSV, file names.
+'use strict';
+
+const { describe, test } = require('node:test');
+const assert = require('node:assert/strict');
+const { yukle } = require('./yukle');
+
+const m = yukle(['metin.js']);
+
+describe('metin', () => {
+  test('katla Türkçe büyük harfleri ve birleşik işaretleri Türkçe kurala göre katlar', () => {
+    for (const [girdi, beklenen] of [
+      ['İSTANBUL', 'istanbul'],
+      ['IĞDIR', 'ığdır'],
+      ['ılık', 'ılık'],
+      ['inci', 'inci'],
+      ['ÇAĞRI ŞÖLEN ÜZÜM', 'çağrı şölen üzüm'],
+      ['Hâlâ KÂĞIT', 'hâlâ kâğıt'],
+      ['I\u0307stanbul', 'istanbul'],  // I with a combining dot is İ
+      ['ha\u0302la\u0302', 'hâlâ'],  // a decomposed â is the composed one
+      ['KUAFÖR ALİ', 'kuaför ali'],
+    ]) {
+      assert.equal(m.katla(girdi), beklenen, girdi);
+    }
+    assert.equal(m.katla('istanbul'), m.katla('İstanbul'));
+    assert.notEqual(m.katla('ISPARTA'), m.katla('isparta'));  // I is ı, never i
+  });
+
+  test('telefon bağlantısı rakamları ve baştaki artıyı tutar, üç rakamdan azı numara değildir', () => {
+    for (const [girdi, beklenen] of [
+      ['0532 123 45 67', '05321234567'],
+      ['+90 (532) 123-45-67', '+905321234567'],
+      ['  +1 555  ', '+1555'],
+      ['0212/555.00.00', '02125550000'],
+      ['12', ''],
+      ['Telefon yok', ''],
+      ['', ''],
+    ]) {
+      assert.equal(m.telefonNumarasi(girdi), beklenen, girdi);
+    }
+  });
+
+  test('whatsapp numarası yalnızca Türk cep telefonunu 90 ile başlayan on iki rakam yapar', () => {
+    for (const [girdi, beklenen] of [
+      ['0532 123 45 67', '905321234567'],
+      ['05321234567', '905321234567'],
+      ['+90 532 123 45 67', '905321234567'],
+      ['+90 (532) 123-45-67', '905321234567'],
+      ['0090 532 123 45 67', '905321234567'],
+      ['90 532 123 45 67', '905321234567'],
+      ['532 123 45 67', '905321234567'],
+      ['0212 555 00 00', ''],  // a landline
+      ['+1 532 123 4567', ''],  // another country
+      ['0532 123 45 6', ''],
+      ['0532 123 45 67 dahili 2', ''],
+      ['-', ''],
+    ]) {
+      assert.equal(m.whatsappNumarasi(girdi), beklenen, girdi);
+    }
+  });
+
+  test('formül korunması işaretle, sekmeyle ya da satır başıyla başlayan her hücreye kesme koyar, yalnız tireyi bırakır', () => {
+    for (const [girdi, beklenen] of [
+      ['=HYPERLINK("x")', '\'=HYPERLINK("x")'],
+      ['@SUM(A1)', '\'@SUM(A1)'],
+      ['+A1', '\'+A1'],
+      ['-A1', '\'-A1'],
+      ['\t=1+1', '\'\t=1+1'],
+      ['\r=1+1', '\'\r=1+1'],
+      ['\'zaten', '\'\'zaten'],
+      // A digit or a blank after the sign is a formula all the same.
+      ['-2+3+cmd|\' /C calc\'!A0', '\'-2+3+cmd|\' /C calc\'!A0'],
+      ['+1+1', '\'+1+1'],
+      ['+90 532 123 45 67', '\'+90 532 123 45 67'],
+      ['-5', '\'-5'],
+      ['- 5', '\'- 5'],
+      ['+', '\'+'],
+      ['\'-', '\'\'-'],
+      ['-', '-'],
+      ['a=b', 'a=b'],
+      ['0532 123 45 67', '0532 123 45 67'],
+      ['', ''],
+    ]) {
+      assert.equal(m.hucreyiKoru(girdi), beklenen, JSON.stringify(girdi));
+      assert.equal(m.hucreyiCoz(m.hucreyiKoru(girdi)), girdi, JSON.stringify(girdi));
+    }
+    assert.equal(m.hucreyiKoru(undefined), '');
+    assert.equal(m.hucreyiKoru(null), '');
+    assert.equal(m.hucreyiKoru(42), '42');
+  });
+
+  test('Türk telefonu her biçimde ulusal gruplamayla yazılır, başkası bulunduğu gibi kalır', () => {
+    for (const [girdi, beklenen] of [
+      ['05321234567', '0532 123 45 67'],
+      ['0532 123 45 67', '0532 123 45 67'],
+      ['+905321234567', '0532 123 45 67'],
+      ['+90 532 123 45 67', '0532 123 45 67'],
+      ['+ 90 216 123 45 67', '0216 123 45 67'],
+      ['905551112233', '0555 111 22 33'],
+      ['90 216 123 45 67', '0216 123 45 67'],
+      ['02161234567', '0216 123 45 67'],
+      ['\u00A00216\u202F123 45\t67 ', '0216 123 45 67'],
+      ['4440444', '444 0 444'],
+      ['444 04 44', '444 0 444'],
+      ['5321234567', '5321234567'],  // no 0 or 90 in front
+      ['0532 123 45 6', '0532 123 45 6'],
+      ['+90 532 123 45 678', '+90 532 123 45 678'],
+      ['0090 532 123 45 67', '0090 532 123 45 67'],
+      ['+49 151 2345678', '+49 151 2345678'],
+      ['(0216) 555 01 01', '(0216) 555 01 01'],
+      ['0532-123-45-67', '0532-123-45-67'],
+      ['4441234 dahili 5', '4441234 dahili 5'],
+      ['+4440444', '+4440444'],
+      ['-', '-'],
+      ['', ''],
+    ]) {
+      assert.equal(m.telefonuBicimle(girdi), beklenen, JSON.stringify(girdi));
+    }
+    // Only the telephone column is written so.
+    assert.equal(m.disaAktarilan('telefon', '+905321234567'), '0532 123 45 67');
+    assert.equal(m.disaAktarilan('not', '+905321234567'), '+905321234567');
+  });
+
+  test('csv BOM ile başlar, her alanı tırnaklar, noktalı virgülle ayırır ve CRLF ile biter', () => {
+    assert.equal(m.csvOlustur([['Ad', 'Not'], ['a;b', 'dedi ki "selam"'], ['=1', '-']]),
+        '\uFEFF"Ad";"Not"\r\n"a;b";"dedi ki ""selam"""\r\n"\'=1";"-"\r\n');
+  });
+
+  test('csv yazılıp okununca her hücre aynen geri gelir', () => {
+    const tablo = [
+      ['Firma Adı', 'Not'],
+      ['Kuaför; Ali', 'satır\r\nsonu ve "tırnak"'],
+      ['=2+2', '\'baştaki kesme'],
+      ['@x', ''],
+      ['+90 532 123 45 67', '-'],
+      ['-2+3', '\'-'],
+    ];
+    const okunan = m.csvCoz(m.csvOlustur(tablo)).map((s) => s.map(m.hucreyiCoz));
+    assert.deepEqual(okunan, tablo);
+  });
+
+  test('csv okuyucu virgüllü başlığı, yalnız LF satır sonunu ve sondaki boş satırı tanır', () => {
+    assert.deepEqual(m.csvCoz('Firma Adı,Telefon\nAli,"0532, 1"\n'), [['Firma Adı', 'Telefon'], ['Ali', '0532, 1']]);
+    assert.deepEqual(m.csvCoz('\uFEFF"a";"b"\r\n"c";""'), [['a', 'b'], ['c', '']]);
+    assert.deepEqual(m.csvCoz('a;b,c\r\n'), [['a', 'b,c']]);
+    assert.deepEqual(m.csvCoz(''), []);
+  });
+
+  test('tsv hücre içindeki sekme ve satır sonunu boşluk yapar, tırnaklıyı tırnaklar, formülü korur', () => {
+    assert.equal(m.tsvOlustur([['a\tb', 'c\r\nd'], ['"x"', '=1'], ['+90 5', '']]),
+        'a b\tc d\r\n"""x"""\t\'=1\r\n\'+90 5\t\r\n');
+  });
+
+  test('dosya adı Windows\'un yasakladığı karakterleri ve sondaki nokta ile boşluğu atar', () => {
+    for (const [parcalar, beklenen] of [
+      [['dorvek', 'kuaför', 'Kadıköy/İstanbul', '2024-01-02'], 'dorvek_kuaför_Kadıköy_İstanbul_2024-01-02.csv'],
+      [['a:b*c?"d"<e>|f\\g'], 'a_b_c__d__e__f_g.csv'],
+      [['dorvek', null, '', 'x. . '], 'dorvek_x.csv'],
+      [['çok   boşluk\tve\nsatır'], 'çok boşluk_ve_satır.csv'],  // control characters are not allowed either
+      [[], 'dorvek.csv'],
+      [['...'], 'dorvek.csv'],
+    ]) {
+      assert.equal(m.dosyaAdi(parcalar, 'csv'), beklenen, JSON.stringify(parcalar));
+    }
+    assert.equal(m.dosyaAdi(['x'.repeat(300)], 'json'), 'x'.repeat(150) + '.json');
+  });
+
+  // The same cases as the program's own rule (adres_test.cpp): the two must agree.
+  test('harita bağlantısı yalnızca Google sunucusundaki https adresidir', () => {
+    for (const [girdi, beklenen] of [
+      ['https://www.google.com/maps/place/Kebap%C3%A7%C4%B1/@41.0,29.0,17z?hl=tr', true],
+      ['https://google.com/maps', true],
+      ['https://maps.google.com.tr/?q=1', true],
+      ['https://www.google.co.uk/maps#x', true],
+      ['https://google.de', true],
+      ['HTTPS://WWW.GOOGLE.COM.TR/maps', true],
+      ['https://www.google.com\\@evil.test/', true],
+      ['https://www.google.com/bir boşluk', true],
+      ['http://www.google.com/maps', false],
+      ['https://127.0.0.1:5000/programi_kapat', false],
+      ['http://127.0.0.1:5000/programi_kapat', false],
+      ['https://localhost:5000/programi_kapat', false],
+      ['https://maps.test/p', false],
+      ['https://www.google.com.evil.test/', false],
+      ['https://www.google.com@evil.test/', false],
+      ['https://evil.test/@www.google.com', false],
+      ['https://www.google.com:5000/', false],
+      ['https://evilgoogle.com/', false],
+      ['https://mail.google.com/', false],
+      ['https://www.maps.google.com/', false],
+      ['https://google.com.', false],
+      ['https://google.c0m.tr/', false],
+      ['https://google.com.tur/', false],
+      ['https://google.org.tr/', false],
+      ['https://google.co.u/', false],
+      ['https://google.çom/', false],
+      ['javascript:alert(1)', false],
+      ['javascript://www.google.com/%0aalert(1)', false],
+      [' https://www.google.com/', false],
+      ['https:/www.google.com/', false],
+      ['//www.google.com/', false],
+      ['-', false],
+      ['', false],
+      [undefined, false],
+    ]) {
+      assert.equal(m.haritaLinkiMi(girdi), beklenen, String(girdi));
+    }
+  });
+});
