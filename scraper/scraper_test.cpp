@@ -541,7 +541,7 @@ TEST_F(scraper_tarama, bozuk_ilan_onceki_kayitlari_dusurmez) {
     a.ilk_bekleme = milliseconds(0);
     a.ilan_payi = milliseconds(1500);
     const auto basla = std::chrono::steady_clock::now();
-    arama_sonucu s = ara("kuaför", d.lokasyon, a);
+    arama_ciktisi s = ara("kuaför", d.lokasyon, a);
     const auto sure = std::chrono::steady_clock::now() - basla;
 
     EXPECT_EQ(alanlar(s.kayitlar), d.kayitlar);
