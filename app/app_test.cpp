@@ -515,7 +515,13 @@ class app_arama_sirasi : public app_sunucu {
       httplib::Client c("127.0.0.1", port_);
       c.set_read_timeout(std::chrono::seconds(30));
       const auto bas = std::chrono::steady_clock::now();
+      // The listen backlog is short: a connection refused while the others
+      // are being accepted is made again (Windows refuses at once).
       auto y = c.Post("/", "sektor=" + sektor + "&il_ilce=Fatih", "application/x-www-form-urlencoded");
+      for (int i = 0; i < 100 && !y && y.error() == httplib::Error::Connection; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        y = c.Post("/", "sektor=" + sektor + "&il_ilce=Fatih", "application/x-www-form-urlencoded");
+      }
       s.sure = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - bas);
       if (y) {
         s.durum = y->status;
