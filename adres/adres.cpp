@@ -25,9 +25,40 @@ std::string_view sunucu_adi(std::string_view adres) {
   return yetki.substr(0, yetki.find(':'));
 }
 
-bool sayfa_linki_olabilir_mi(std::string_view adres) {
-  const std::string on = ascii_kucuk_harfle(adres.substr(0, 8));
-  return on.starts_with("http://") || on.starts_with("https://");
+namespace {
+
+bool kucuk_harf_mi(char c) { return c >= 'a' && c <= 'z'; }
+
+// `sunucu` in lower case: a Google host, with "www." or "maps." before it.
+bool google_sunucusu_mu(std::string_view sunucu) {
+  for (std::string_view on : {"www.", "maps."}) {
+    if (sunucu.starts_with(on)) {
+      sunucu.remove_prefix(on.size());
+      break;
+    }
+  }
+  constexpr std::string_view GOOGLE = "google.";
+  if (!sunucu.starts_with(GOOGLE)) return false;
+  sunucu.remove_prefix(GOOGLE.size());
+  if (sunucu == "com") return true;
+  for (std::string_view ara : {"com.", "co."}) {
+    if (sunucu.starts_with(ara)) {
+      sunucu.remove_prefix(ara.size());
+      break;
+    }
+  }
+  return sunucu.size() == 2 && kucuk_harf_mi(sunucu[0]) && kucuk_harf_mi(sunucu[1]);
+}
+
+}  // namespace
+
+bool harita_linki_mi(std::string_view adres) {
+  constexpr std::string_view SEMA = "https://";
+  if (ascii_kucuk_harfle(adres.substr(0, SEMA.size())) != SEMA) return false;
+  const std::string_view kalan = adres.substr(SEMA.size());
+  // A browser ends the host at a backslash too, as at a slash; a user part
+  // or a port is never a map link.
+  return google_sunucusu_mu(ascii_kucuk_harfle(kalan.substr(0, kalan.find_first_of("/?#\\"))));
 }
 
 // The opener starts whatever handler a scheme names and, on Windows, runs

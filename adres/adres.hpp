@@ -1,7 +1,7 @@
 #pragma once
 // Web addresses as the program meets them from outside: the host of an
 // address, and the two rules that decide what may be done with one. The
-// rules differ on purpose: a link on our page only has to be a web link,
+// rules differ on purpose: a link on our page must lead to Google Maps,
 // while an address handed to the desktop's opener must be a whole, plain web
 // address with a host. Standard library only.
 
@@ -21,10 +21,14 @@ std::string ascii_kucuk_harfle(std::string_view metin);
 // never closes.
 std::string_view sunucu_adi(std::string_view adres);
 
-// Whether the page may make `adres` a clickable link: it begins with
-// "http://" or "https://" in any case. Anything else ("javascript:",
-// "data:") would run or load in the page's own origin, and is shown as text.
-bool sayfa_linki_olabilir_mi(std::string_view adres);
+// Whether the page may make `adres` a clickable map link: "https://" (in
+// any case), then a Google host in any case: "google.com", "google.<cc>",
+// "google.com.<cc>" or "google.co.<cc>" for a two-letter country <cc>,
+// alone or after "www." or "maps.", then the end or one of "/?#\\". A
+// listing's page can end on any address, our own close route included;
+// anything else is shown as text. The page's script holds the same rule for
+// the lead book (sayfa/betik/metin.js).
+bool harita_linki_mi(std::string_view adres);
 
 // Whether the update checker may hand `adres` to the desktop's opener: an
 // absolute http or https address (scheme in any case) with a non-empty

@@ -3,11 +3,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <kainjow/mustache.hpp>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -92,6 +93,7 @@ using ic::form_alanlari;
 // connection may sit idle before its next request.
 constexpr std::chrono::seconds OKUMA_SURESI{5};
 constexpr std::chrono::seconds BOSTA_BAGLANTI_SURESI{5};
+constexpr std::size_t BAGLANTI_BASINA_ISTEK = 100;
 
 std::string alan(const form_alanlari& alanlar, const std::string& ad) {
   auto it = alanlar.find(ad);
@@ -107,47 +109,30 @@ std::string sablonu_oku(const std::filesystem::path& yol) {
   }
   std::ifstream dosya(yol, std::ios::binary);
   if (!dosya) throw platform::hata("Sayfa şablonu açılamadı: " + platform::yol_metni(yol));
-  std::ostringstream icerik;
-  icerik << dosya.rdbuf();
-  if (!dosya.good() && !dosya.eof())
-    throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
-  std::string metin = icerik.str();
+  // Read straight into the text, in pieces: the file may change size while
+  // it is read, and a stream buffer in between would copy it twice.
+  std::string metin;
+  char parca[16384];
+  while (dosya.read(parca, sizeof parca) || dosya.gcount() > 0) {
+    metin.append(parca, static_cast<size_t>(dosya.gcount()));
+  }
+  if (dosya.bad()) throw platform::hata("Sayfa şablonu okunamadı: " + platform::yol_metni(yol));
   if (metin.empty()) throw platform::hata("Sayfa şablonu boş: " + platform::yol_metni(yol));
   return metin;
 }
-// Parsing the page's template (some 64 KB) takes several milliseconds,
-// reading it some microseconds: the parse of the text read last is kept and
-// each answer renders a copy of its own (rendering changes the object), made
-// anew as soon as the text read differs.
-kainjow::mustache::mustache cozumlenmis_sablon(const std::string& metin) {
-  static std::mutex kilit;
-  static std::string son_metin;
-  static std::optional<kainjow::mustache::mustache> son;
-  std::lock_guard<std::mutex> k(kilit);
-  if (!son || metin != son_metin) {
-    son.emplace(metin);
-    son_metin = metin;
-  }
-  return *son;
-}
 
-// What the page shows about the search: none yet (nullopt), or its outcome.
-std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
-                            const std::optional<scraper::arama_sonucu>& arama,
-                            const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
+// The values the page is rendered with: no search yet (nullopt), or its
+// outcome.
+kainjow::mustache::data sayfa_degerleri(const std::optional<scraper::arama_sonucu>& arama,
+                                        const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
   static const std::vector<scraper::firma_kaydi> HIC;
   const std::vector<scraper::firma_kaydi>& veriler = arama ? arama->kayitlar : HIC;
   using kainjow::mustache::data;
-  // Read at every request: a template fixed on disk shows at the next
-  // reload, and a broken one fails only the request that meets it.
-  kainjow::mustache::mustache sablon = cozumlenmis_sablon(sablonu_oku(sablon_klasoru / SAYFA_SABLONU));
-  if (!sablon.is_valid()) throw platform::hata("Sayfa şablonu bozuk: " + sablon.error_message());
-
   data firmalar{data::type::list};
   for (const auto& f : veriler) {
     data kayit;
     for (const auto& s : scraper::FIRMA_SUTUNLARI) kayit.set(s.alan, f.*s.deger);
-    kayit.set("link_acilabilir", adres::sayfa_linki_olabilir_mi(f.link));
+    kayit.set("link_acilabilir", adres::harita_linki_mi(f.link));
     firmalar.push_back(kayit);
   }
   data oneriler{data::type::list};
@@ -175,16 +160,83 @@ std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
   degerler.set("arama_bos", durum == "bos");
   degerler.set("arama_hata", durum == "hata");
   degerler.set("arama_hata_mesaji", arama ? ic::arama_hata_mesaji(*arama) : std::string());
+  return degerler;
+}
 
-  std::string sayfa = sablon.render(degerler);
-  if (!sablon.is_valid()) throw platform::hata("Sayfa şablonu işlenemedi: " + sablon.error_message());
+// One template text and what is made of it once: its parse (some
+// milliseconds for its 64 KB) and the page without a search, which every
+// GET / shows alike. Never changed once made, so it is shared without a
+// lock.
+struct sablon_onbellegi {
+  explicit sablon_onbellegi(std::string m) : metin(std::move(m)), cozumlenmis(metin) {
+    if (!cozumlenmis.is_valid()) return;
+    kainjow::mustache::mustache kopya = cozumlenmis;  // rendering changes the object
+    bos_sayfa = kopya.render(sayfa_degerleri(std::nullopt, {}));
+    if (!kopya.is_valid()) isleme_hatasi = kopya.error_message();
+  }
+  const std::string metin;
+  const kainjow::mustache::mustache cozumlenmis;
+  std::string bos_sayfa;
+  std::string isleme_hatasi;  // non-empty when the page without a search failed to render
+};
+
+// The cache for the template text read now: the one kept when the text is
+// the same, else a new one, which replaces it. The lock guards only the
+// pointer: the text is compared, and a new one made, outside it.
+std::shared_ptr<const sablon_onbellegi> sablon_onbellegi_al(std::string metin) {
+  static std::mutex kilit;
+  static std::shared_ptr<const sablon_onbellegi> son;
+  std::shared_ptr<const sablon_onbellegi> mevcut;
+  {
+    std::lock_guard<std::mutex> k(kilit);
+    mevcut = son;
+  }
+  if (mevcut && mevcut->metin == metin) return mevcut;
+  auto yeni = std::make_shared<const sablon_onbellegi>(std::move(metin));
+  std::lock_guard<std::mutex> k(kilit);
+  son = yeni;
+  return yeni;
+}
+
+// What the page shows about the search: none yet (nullopt), or its outcome.
+std::string sayfayi_olustur(const std::filesystem::path& sablon_klasoru,
+                            const std::optional<scraper::arama_sonucu>& arama,
+                            const std::vector<urun_zeka::urun_onerisi>& onerilen_urunler) {
+  // Read at every request: a template fixed on disk shows at the next
+  // reload, and a broken one fails only the request that meets it.
+  const auto sablon = sablon_onbellegi_al(sablonu_oku(sablon_klasoru / SAYFA_SABLONU));
+  if (!sablon->cozumlenmis.is_valid()) {
+    throw platform::hata("Sayfa şablonu bozuk: " + sablon->cozumlenmis.error_message());
+  }
+  if (!arama && onerilen_urunler.empty()) {
+    if (!sablon->isleme_hatasi.empty())
+      throw platform::hata("Sayfa şablonu işlenemedi: " + sablon->isleme_hatasi);
+    return sablon->bos_sayfa;
+  }
+  kainjow::mustache::mustache kopya = sablon->cozumlenmis;
+  std::string sayfa = kopya.render(sayfa_degerleri(arama, onerilen_urunler));
+  if (!kopya.is_valid()) throw platform::hata("Sayfa şablonu işlenemedi: " + kopya.error_message());
   return sayfa;
+}
+
+// A multipart form is known field by field only once it is read, so its
+// fields get the url-encoded form's limit here: the whole body is capped far
+// higher, for the boundaries and part headers.
+bool cok_parcali_alan_fazla_buyuk_mu(const httplib::Request& istek) {
+  for (const auto& [ad, parca] : istek.files) {
+    if (parca.filename.empty() && parca.content.size() > ic::FORM_SINIRI) return true;
+  }
+  return false;
 }
 
 void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, httplib::Response& yanit) {
   std::optional<scraper::arama_sonucu> arama;
   std::vector<urun_zeka::urun_onerisi> onerilen_urunler;
   if (istek.method == "POST") {
+    if (cok_parcali_alan_fazla_buyuk_mu(istek)) {
+      yanit.status = 413;  // the error answer fills in the page
+      return;
+    }
     const form_alanlari alanlar = ic::formu_oku(istek);
     const std::string sektor = alan(alanlar, "sektor");
     const std::string il_ilce = alan(alanlar, "il_ilce");
@@ -205,8 +257,75 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
       }
     }
   }
-  yanit.set_content(sayfayi_olustur(ayarlar.sablon_klasoru, arama, onerilen_urunler),
-                    "text/html; charset=utf-8");
+  // Moved in: set_content would copy the page once more.
+  yanit.body = sayfayi_olustur(ayarlar.sablon_klasoru, arama, onerilen_urunler);
+  yanit.set_header("Content-Type", "text/html; charset=utf-8");
+}
+
+// The places for searches: at most ESZAMANLI_ARAMA_SINIRI run, at most
+// BEKLEYEN_ARAMA_SINIRI wait, each for a bounded time. A search that waits
+// holds its worker (cpp-httplib answers on the thread that read the
+// request), hence the bound on how many may wait.
+class arama_kapisi {
+ public:
+  // Whether a place was had within `sure`; false at once when as many
+  // searches wait as may.
+  bool gir(std::chrono::milliseconds sure) {
+    std::unique_lock<std::mutex> k(kilit_);
+    // A newcomer goes ahead only when nobody waits: a place that frees up
+    // belongs to a search that has waited for it.
+    if (bekleyen_ == 0 && calisan_ < ESZAMANLI_ARAMA_SINIRI) {
+      ++calisan_;
+      return true;
+    }
+    if (bekleyen_ >= BEKLEYEN_ARAMA_SINIRI) return false;
+    ++bekleyen_;
+    const bool girdi = bos_yer_.wait_for(k, sure, [this] { return calisan_ < ESZAMANLI_ARAMA_SINIRI; });
+    --bekleyen_;
+    if (girdi) ++calisan_;
+    return girdi;
+  }
+
+  void cik() {
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      --calisan_;
+    }
+    bos_yer_.notify_one();
+  }
+
+ private:
+  std::mutex kilit_;
+  std::condition_variable bos_yer_;
+  std::size_t calisan_ = 0;
+  std::size_t bekleyen_ = 0;
+};
+
+// Whether `istek` would run a search: a post whose form has both fields.
+bool arama_istegi_mi(const httplib::Request& istek) {
+  if (istek.method != "POST" || cok_parcali_alan_fazla_buyuk_mu(istek)) return false;
+  const form_alanlari alanlar = ic::formu_oku(istek);
+  return !alan(alanlar, "sektor").empty() && !alan(alanlar, "il_ilce").empty();
+}
+
+// `index` for a search once it has its place; the "another search is
+// running" answer (503) when it gets none in time.
+void sirayla_index(arama_kapisi& kapi, const uygulama_ayarlari& ayarlar, const httplib::Request& istek,
+                   httplib::Response& yanit) {
+  if (!arama_istegi_mi(istek)) {
+    index(ayarlar, istek, yanit);
+    return;
+  }
+  if (!kapi.gir(ayarlar.arama_bekleme_siniri)) {
+    yanit.set_header("Retry-After", "30");
+    yanit.status = 503;  // the error answer fills in the page
+    return;
+  }
+  struct yer_birak {
+    arama_kapisi& k;
+    ~yer_birak() { k.cik(); }
+  } birak{kapi};
+  index(ayarlar, istek, yanit);
 }
 
 void duz_yanit(httplib::Response& yanit, int durum, const char* metin) {
@@ -256,8 +375,8 @@ struct ret_metni {
   const char* aciklama;
 };
 
-// The Turkish page for the statuses that refuse a request as malformed or
-// too large; null for the others.
+// The Turkish page for the statuses that refuse a request as malformed, too
+// large or not ours to act on; null for the others.
 const ret_metni* ret_metni_bul(int durum) {
   static const ret_metni COK_BUYUK{"İstek çok büyük",
                                    "Gönderilen veri bu sayfa için fazla büyük; istek reddedildi."};
@@ -267,6 +386,13 @@ const ret_metni* ret_metni_bul(int durum) {
   static const ret_metni UZUNLUK{"İsteğin uzunluğu belirtilmemiş",
                                  "Veri gönderen bir istek uzunluğunu belirtmelidir; istek reddedildi."};
   static const ret_metni GECERSIZ{"Geçersiz istek", "İstek okunamadı; istek reddedildi."};
+  static const ret_metni ARAMA_SURUYOR{
+      "Başka bir arama çalışıyor",
+      "Aynı anda en çok iki arama yapılabilir ve öteki aramalar henüz bitmedi. Biraz sonra yeniden "
+      "deneyin. <a href=\"/\">Arama sayfasına dön</a>"};
+  static const ret_metni YASAK{"İstek reddedildi",
+                               "Bu istek yalnızca DORVEK'in kendi sayfasından yapılabilir; istek reddedildi. "
+                               "Program çalışmaya devam ediyor."};
   switch (durum) {
     case 413:
       return &COK_BUYUK;
@@ -278,6 +404,10 @@ const ret_metni* ret_metni_bul(int durum) {
       return &UZUNLUK;
     case 400:
       return &GECERSIZ;
+    case 403:
+      return &YASAK;
+    case 503:
+      return &ARAMA_SURUYOR;
     default:
       return nullptr;
   }
@@ -315,7 +445,13 @@ int boyut_denetimi(const httplib::Request& istek) {
   if (!istek.has_header("Content-Length")) {
     return istek.method == "POST" || istek.method == "PUT" || istek.method == "PATCH" ? 411 : 0;
   }
+  // cpp-httplib reads the body by the first Content-Length; a proxy or
+  // another reader may take another one, and the rest of the body would then
+  // be a request of its own.
   const std::string uzunluk_degeri = istek.get_header_value("Content-Length");
+  for (auto [bas, son] = istek.headers.equal_range("Content-Length"); bas != son; ++bas) {
+    if (bas->second != uzunluk_degeri) return 400;
+  }
   std::string_view uzunluk_metni = uzunluk_degeri;
   if (uzunluk_metni.empty() || uzunluk_metni.find_first_not_of("0123456789") != std::string_view::npos) {
     return 400;
@@ -343,13 +479,17 @@ bool bizim_adimiz_mi(const httplib::Request& istek, int port) {
 }
 
 // A search and the close control act; another site must not trigger them by
-// a form or a link. Browsers say where a request comes from in Sec-Fetch-Site
-// (an address typed by hand is "none"); older ones only in Origin. Tools on
-// this machine (curl, scripts) send neither and are allowed.
-bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port) {
+// a form or a link. Browsers say where a request comes from in Sec-Fetch-Site;
+// older ones only in Origin. Tools on this machine (curl, scripts) send
+// neither and are allowed. "none" is the browser's own visit: an address
+// typed by hand, and also a link opened from another program (mail, chat, a
+// PDF), which stays "none" through any redirect the linked site answers with.
+// A search may come that way; the close control only from our own page, so
+// that no page on the web can end the program by redirecting to it.
+bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port, bool kendiliginden_kabul) {
   if (istek.has_header("Sec-Fetch-Site")) {
     const std::string site = adres::ascii_kucuk_harfle(istek.get_header_value("Sec-Fetch-Site"));
-    return site == "same-origin" || site == "none";
+    return site == "same-origin" || (kendiliginden_kabul && site == "none");
   }
   if (istek.has_header("Origin")) {
     const std::string koken = adres::ascii_kucuk_harfle(istek.get_header_value("Origin"));
@@ -359,11 +499,38 @@ bool istek_kaynagi_uygun_mu(const httplib::Request& istek, int port) {
   return true;
 }
 
+// Set on a worker whose request came with more header lines than the limit:
+// cpp-httplib stores every one before any handler sees the request (a few
+// million lines take over a gigabyte), and the worker gives that memory
+// back once the request is gone.
+thread_local bool buyuk_istek_goruldu = false;
+
+// cpp-httplib's pool, each connection's work followed by giving back the
+// memory of a request with too many header lines.
+class isci_havuzu : public httplib::TaskQueue {
+ public:
+  explicit isci_havuzu(std::size_t n) : havuz_(n) {}
+  void enqueue(std::function<void()> is) override {
+    havuz_.enqueue([is = std::move(is)] {
+      is();
+      if (buyuk_istek_goruldu) {
+        buyuk_istek_goruldu = false;
+        platform::bos_bellegi_birak();
+      }
+    });
+  }
+  void shutdown() override { havuz_.shutdown(); }
+
+ private:
+  httplib::ThreadPool havuz_;
+};
+
 httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar,
                                                 const httplib::Request& istek, httplib::Response& yanit) {
   using R = httplib::Server::HandlerResponse;
   guvenlik_basliklari(yanit);
   if (const int durum = boyut_denetimi(istek); durum != 0) {
+    if (durum == 431) buyuk_istek_goruldu = true;
     yanit.status = durum;  // the error answer fills in the page
     return R::Handled;
   }
@@ -373,6 +540,7 @@ httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar
   }
   const std::string& m = istek.method;
   bool eylem = false;
+  bool kendiliginden_kabul = true;
   if (istek.path == "/") {
     if (m != "GET" && m != "HEAD" && m != "POST") {
       yanit.set_header("Allow", "GET, HEAD, POST");
@@ -388,8 +556,9 @@ httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar
       return R::Handled;
     }
     eylem = true;
+    kendiliginden_kabul = false;
   }
-  if (eylem && !istek_kaynagi_uygun_mu(istek, ayarlar.port)) {
+  if (eylem && !istek_kaynagi_uygun_mu(istek, ayarlar.port, kendiliginden_kabul)) {
     yanit.status = 403;
     return R::Handled;
   }
@@ -402,8 +571,9 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   sunucu.set_pre_routing_handler([ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
     return istegi_denetle(ayarlar, istek, yanit);
   });
-  auto sayfa = [ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
-    index(ayarlar, istek, yanit);
+  auto kapi = std::make_shared<arama_kapisi>();
+  auto sayfa = [ayarlar, kapi](const httplib::Request& istek, httplib::Response& yanit) {
+    sirayla_index(*kapi, ayarlar, istek, yanit);
   };
   sunucu.Get("/", sayfa);
   sunucu.Post("/", sayfa);
@@ -450,8 +620,6 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
     if (ret != nullptr) {
       metin = ret_sayfasi(ret->baslik, ret->aciklama);
       tur = "text/html; charset=utf-8";
-    } else if (yanit.status == 403) {
-      metin = "403 Forbidden";
     } else if (yanit.status == 404) {
       metin = "404 Not Found";
     } else if (yanit.status == 405) {
@@ -465,6 +633,10 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
       yanit.set_content(metin, tur);
     }
   });
+  // cpp-httplib's default pool follows the machine's cores (8 on a small
+  // one); sized here so that searches, running and waiting, leave workers
+  // for everything else.
+  sunucu.new_task_queue = [] { return new isci_havuzu(ISCI_SAYISI); };
   sunucu.set_payload_max_length(ic::GOVDE_SINIRI);
   // The headers and the body go out in separate writes; with Nagle's
   // algorithm against the browser's delayed ACK every request after the
@@ -477,6 +649,9 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   // its worker (only a program on this machine can do that).
   sunucu.set_read_timeout(OKUMA_SURESI);
   sunucu.set_keep_alive_timeout(BOSTA_BAGLANTI_SURESI.count());
+  // cpp-httplib's default closes a connection after 5 requests, and the
+  // browser then opens a new one.
+  sunucu.set_keep_alive_max_count(BAGLANTI_BASINA_ISTEK);
 }
 
 namespace {

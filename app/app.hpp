@@ -3,6 +3,7 @@
 // form, a search when the form is posted, and the close control.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,6 +32,23 @@ inline constexpr int PORT = 5000;
 inline constexpr std::chrono::seconds SAYFA_ACMA_GECIKMESI{1};
 inline constexpr const char* SAYFA_SABLONU = "index.html";
 
+// How many searches drive a Chromium at once (each takes some 400 MB and
+// the machine's cores); a further search waits for a place.
+inline constexpr std::size_t ESZAMANLI_ARAMA_SINIRI = 2;
+// How many searches may wait for a place; one more gets the "another search
+// is running" answer at once, so that waiting searches never hold every
+// worker of the server.
+inline constexpr std::size_t BEKLEYEN_ARAMA_SINIRI = 6;
+// How long a search waits for a place: as long as one whole search may take
+// (the page load's bound, the first pause and a pause for every listing).
+inline constexpr std::chrono::milliseconds ARAMA_BEKLEME_SINIRI =
+    scraper::GEZINME_ZAMAN_ASIMI + scraper::ILK_BEKLEME +
+    scraper::TIKLAMA_BEKLEMESI * static_cast<long>(scraper::EN_COK_ILAN);
+// The server's workers: those that searches may hold, running or waiting,
+// and as many again for page views and everything else.
+inline constexpr std::size_t SAYFA_ISCI_SAYISI = 8;
+inline constexpr std::size_t ISCI_SAYISI = ESZAMANLI_ARAMA_SINIRI + BEKLEYEN_ARAMA_SINIRI + SAYFA_ISCI_SAYISI;
+
 // What a search and the close control call. The program always uses the
 // defaults; tests put fakes in their place.
 struct uygulama_ayarlari {
@@ -44,10 +62,11 @@ struct uygulama_ayarlari {
         return scraper::isletme_ara(sektor, lokasyon);
       };
   std::function<void()> programi_kapat;  // empty: end the process at once, status 0
+  std::chrono::milliseconds arama_bekleme_siniri = ARAMA_BEKLEME_SINIRI;
 };
 
 // Registers the routes, the request checks, the error answers and the
-// server's limits and time-outs on `sunucu`. Call it before the server binds
+// server's limits, time-outs and worker pool on `sunucu`. Call it before the server binds
 // its port: TCP_NODELAY is set on the listening socket as it is bound, and
 // accepted connections inherit it. The server must end up listening on
 // `ayarlar.port` of the loopback address: requests naming another host or

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -65,12 +67,16 @@ class app_sunucu : public ::testing::Test {
       return scraper::biten_arama(firmalar_);
     };
     a.programi_kapat = [this] { kapatma_sayisi_++; };
+    ayarlari_degistir(a);
     app::rotalari_kur(sunucu_, a);
     dinleyici_.baslat();
     istemci_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   }
 
   void TearDown() override { dinleyici_.durdur(); }
+
+  // What a fixture of its own changes before the routes are set up.
+  virtual void ayarlari_degistir(app::uygulama_ayarlari&) {}
 
   void kaydet(cagri c) {
     std::lock_guard<std::mutex> kilit(kilit_);
@@ -285,13 +291,15 @@ TEST_F(app_sunucu, aramanin_sonucu_sayfada_durum_ve_turkce_mesaj_olur) {
   EXPECT_THAT(kacan->body, HasSubstr(">Arama yapılamadı: sürücü başlatılamadı<"));
 }
 
-TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_web_adresleri_link_olur) {
+TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_google_haritalari_link_olur) {
   const std::string kotu = "<script>alert(\"x\")</script>'&";
   firmalar_ = {
       {kotu + "ad", kotu + "puan", kotu + "tel", kotu + "mail", kotu + "durum",
-       "https://maps.test/p?a=1&b=\"2\""},
+       "https://www.google.com/maps/place/p?a=1&b=\"2\""},
       {"İkinci Firma", "-", "0212 555 00 00", "-", "Potansiyel", "javascript:alert(1)"},
-      {"Üçüncü", "-", "-", "-", "Potansiyel", "HTTP://maps.test/buyuk"},
+      {"Üçüncü", "-", "-", "-", "Potansiyel", "HTTPS://Maps.Google.Com.Tr/buyuk"},
+      // A listing whose page ended on our own close route.
+      {"Dördüncü", "-", "-", "-", "Potansiyel", "http://127.0.0.1:5000/programi_kapat"},
   };
   auto y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
   ASSERT_TRUE(y);
@@ -301,11 +309,13 @@ TEST_F(app_sunucu, her_deger_kacislanir_ve_yalnizca_web_adresleri_link_olur) {
     EXPECT_THAT(
         s, HasSubstr("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&apos;&amp;" + std::string(alan)));
   }
-  EXPECT_THAT(s, HasSubstr("<a href=\"https://maps.test/p?a=1&amp;b=&quot;2&quot;\" target=\"_blank\" "
-                           "rel=\"noopener noreferrer\">"));
-  EXPECT_THAT(s, HasSubstr("<a href=\"HTTP://maps.test/buyuk\""));
+  EXPECT_THAT(s, HasSubstr("<a href=\"https://www.google.com/maps/place/p?a=1&amp;b=&quot;2&quot;\" "
+                           "target=\"_blank\" rel=\"noopener noreferrer\">"));
+  EXPECT_THAT(s, HasSubstr("<a href=\"HTTPS://Maps.Google.Com.Tr/buyuk\""));
   EXPECT_THAT(s, Not(HasSubstr("href=\"javascript:")));
-  EXPECT_THAT(s, HasSubstr("javascript:alert(1)"));  // shown, as text
+  EXPECT_THAT(s, Not(HasSubstr("href=\"http://127.0.0.1")));
+  EXPECT_THAT(s, HasSubstr(">javascript:alert(1)<"));                   // shown, as text
+  EXPECT_THAT(s, HasSubstr(">http://127.0.0.1:5000/programi_kapat<"));  // likewise
   // Records keep their order.
   EXPECT_LT(s.find("İkinci Firma"), s.find("Üçüncü"));
 }
@@ -362,41 +372,73 @@ TEST_F(app_sunucu, arama_ve_kapatma_yalnizca_kendi_sayfamizdan_olur) {
   const std::string bizim = "http://127.0.0.1:" + std::to_string(port_);
   struct durum {
     httplib::Headers basliklar;
-    bool izin;
+    bool arama, kapatma;
   };
   const durum durumlar[] = {
-      {{}, true},  // curl and scripts on this machine
-      {{{"Sec-Fetch-Site", "same-origin"}}, true},
-      {{{"Sec-Fetch-Site", "same-origin"}, {"Origin", "null"}}, true},  // no-referrer policy
-      {{{"Sec-Fetch-Site", "none"}}, true},                             // typed by hand
-      {{{"Sec-Fetch-Site", "cross-site"}}, false},
-      {{{"Sec-Fetch-Site", "same-site"}}, false},
-      {{{"Sec-Fetch-Site", "cross-site"}, {"Origin", bizim}}, false},
-      {{{"Origin", bizim}}, true},
-      {{{"Origin", "http://localhost:" + std::to_string(port_)}}, true},
-      {{{"Origin", "http://evil.example"}}, false},
-      {{{"Origin", "null"}}, false},
-      {{{"Origin", bizim + ".evil.example"}}, false},
+      {{}, true, true},  // curl and scripts on this machine
+      {{{"Sec-Fetch-Site", "same-origin"}}, true, true},
+      {{{"Sec-Fetch-Site", "SAME-ORIGIN"}}, true, true},
+      {{{"Sec-Fetch-Site", "same-origin"}, {"Origin", "null"}}, true, true},  // no-referrer policy
+      // The browser's own visit: typed by hand, or a link from another
+      // program that a web site redirected to the close route.
+      {{{"Sec-Fetch-Site", "none"}}, true, false},
+      {{{"Sec-Fetch-Site", "none"}, {"Origin", bizim}}, true, false},
+      {{{"Sec-Fetch-Site", "cross-site"}}, false, false},
+      {{{"Sec-Fetch-Site", "same-site"}}, false, false},
+      {{{"Sec-Fetch-Site", "cross-site"}, {"Origin", bizim}}, false, false},
+      {{{"Origin", bizim}}, true, true},
+      {{{"Origin", "http://localhost:" + std::to_string(port_)}}, true, true},
+      {{{"Origin", "http://evil.example"}}, false, false},
+      {{{"Origin", "null"}}, false, false},
+      {{{"Origin", bizim + ".evil.example"}}, false, false},
   };
-  for (const auto& [basliklar, izin] : durumlar) {
+  for (const auto& [basliklar, arama, kapatma] : durumlar) {
+    const std::string ne = basliklar.empty() ? "(none)" : basliklar.begin()->second;
     cagrilar_.clear();
     kapatma_sayisi_ = 0;
     auto y =
         gonder("POST", "/", "sektor=kebap&il_ilce=Fatih", "application/x-www-form-urlencoded", basliklar);
     ASSERT_TRUE(y);
-    EXPECT_EQ(y->status, izin ? 200 : 403);
-    EXPECT_EQ(cagrilar().size(), izin ? 2u : 0u);
+    EXPECT_EQ(y->status, arama ? 200 : 403) << ne;
+    EXPECT_EQ(cagrilar().size(), arama ? 2u : 0u) << ne;
     auto k = gonder("GET", "/programi_kapat", "", "", basliklar);
     ASSERT_TRUE(k);
-    EXPECT_EQ(kapatma_sayisi_.load(), izin ? 1 : 0);
-    if (!izin) {
-      EXPECT_EQ(k->status, 403);
+    EXPECT_EQ(kapatma_sayisi_.load(), kapatma ? 1 : 0) << ne;
+    if (!kapatma) {
+      EXPECT_EQ(k->status, 403) << ne;
     }
   }
+  // The refusal is a Turkish page that says the program goes on.
+  const std::string ret =
+      test_destek::ham_gonder(port_, "GET /programi_kapat HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                         std::to_string(port_) + "\r\nSec-Fetch-Site: none\r\n\r\n")
+          .metin;
+  EXPECT_THAT(ret, HasSubstr("403"));
+  EXPECT_THAT(ret, HasSubstr("<h1>İstek reddedildi</h1>"));
+  EXPECT_THAT(ret, HasSubstr("Program çalışmaya devam ediyor."));
+  EXPECT_EQ(kapatma_sayisi_.load(), 0);
   // The page itself may be loaded from anywhere: it does nothing.
   auto y = gonder("GET", "/", "", "", {{"Sec-Fetch-Site", "cross-site"}});
   ASSERT_TRUE(y);
   EXPECT_EQ(y->status, 200);
+}
+
+// The page is made once per template text and kept: a changed template
+// shows at the next request, for a page view and for a search alike.
+TEST_F(app_sunucu, degisen_sablon_bir_sonraki_istekte_gorunur) {
+  auto y = gonder("GET", "/");
+  ASSERT_TRUE(y);
+  EXPECT_THAT(y->body, HasSubstr("Sürüm 1.0"));
+  for (const char* ek : {"bir", "iki"}) {
+    std::ofstream(sablonlar_ / "index.html")
+        << "<p>" << ek << " {{version}}</p>{{#onerilen_urunler}}<i>{{urun}}</i>{{/onerilen_urunler}}";
+    y = gonder("GET", "/");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->body, std::string("<p>") + ek + " 1.0</p>");
+    y = gonder("POST", "/", "sektor=kebap&il_ilce=Fatih");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->body, std::string("<p>") + ek + " 1.0</p><i>Kartvizit</i><i>Islak Mendil</i>");
+  }
 }
 
 TEST_F(app_sunucu, sablon_ya_da_oneri_hatasi_duz_500_verir_ve_sunucu_surer) {
@@ -425,6 +467,131 @@ TEST_F(app_sunucu, sablon_ya_da_oneri_hatasi_duz_500_verir_ve_sunucu_surer) {
   auto y = gonder("GET", "/");
   ASSERT_TRUE(y);
   EXPECT_EQ(y->status, 200);
+}
+
+// Searches that hold their place until the test lets them go, with a short
+// wait for a place.
+class app_arama_sirasi : public app_sunucu {
+ protected:
+  static constexpr std::chrono::milliseconds BEKLEME{3000};
+
+  void ayarlari_degistir(app::uygulama_ayarlari& a) override {
+    a.arama_bekleme_siniri = BEKLEME;
+    a.isletme_ara = [this](const std::string& sektor, const std::string&) {
+      std::unique_lock<std::mutex> k(sira_kilidi_);
+      ++calisan_;
+      en_cok_calisan_ = std::max(en_cok_calisan_, calisan_);
+      baslayanlar_.push_back(sektor);
+      sira_kosulu_.notify_all();
+      sira_kosulu_.wait(k, [this] { return izin_ > 0; });
+      --izin_;
+      --calisan_;
+      return scraper::biten_arama({});
+    };
+  }
+  void TearDown() override {
+    birak(1000);
+    app_sunucu::TearDown();
+  }
+
+  void birak(int n) {
+    std::lock_guard<std::mutex> k(sira_kilidi_);
+    izin_ += n;
+    sira_kosulu_.notify_all();
+  }
+  bool baslayan_sayisini_bekle(size_t n) {
+    std::unique_lock<std::mutex> k(sira_kilidi_);
+    return sira_kosulu_.wait_for(k, std::chrono::seconds(10), [&] { return baslayanlar_.size() >= n; });
+  }
+
+  struct sonuc {
+    int durum = 0;
+    std::string govde;
+    std::chrono::milliseconds sure{0};
+  };
+  // One search on a connection of its own, on a thread of its own.
+  std::thread ara(const std::string& sektor, sonuc& s) {
+    return std::thread([this, sektor, &s] {
+      httplib::Client c("127.0.0.1", port_);
+      c.set_read_timeout(std::chrono::seconds(30));
+      const auto bas = std::chrono::steady_clock::now();
+      // The listen backlog is short: a connection refused while the others
+      // are being accepted is made again (Windows refuses at once).
+      auto y = c.Post("/", "sektor=" + sektor + "&il_ilce=Fatih", "application/x-www-form-urlencoded");
+      for (int i = 0; i < 100 && !y && y.error() == httplib::Error::Connection; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        y = c.Post("/", "sektor=" + sektor + "&il_ilce=Fatih", "application/x-www-form-urlencoded");
+      }
+      s.sure = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - bas);
+      if (y) {
+        s.durum = y->status;
+        s.govde = y->body;
+      }
+      ++yanitlanan_;
+    });
+  }
+
+  std::mutex sira_kilidi_;
+  std::condition_variable sira_kosulu_;
+  int calisan_ = 0, en_cok_calisan_ = 0, izin_ = 0;
+  std::vector<std::string> baslayanlar_;
+  std::atomic<int> yanitlanan_{0};
+};
+
+TEST_F(app_arama_sirasi, ucuncu_arama_yer_acilinca_calisir_ve_ikiden_fazlasi_birlikte_calismaz) {
+  sonuc s[3];
+  std::vector<std::thread> is;
+  is.reserve(3);
+  for (int i = 0; i < 3; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
+  ASSERT_TRUE(baslayan_sayisini_bekle(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(baslayanlar_.size(), 2u);  // the third waits
+  birak(1);
+  EXPECT_TRUE(baslayan_sayisini_bekle(3));
+  birak(2);
+  for (auto& t : is) t.join();
+  for (const sonuc& r : s) EXPECT_EQ(r.durum, 200);
+  EXPECT_EQ(en_cok_calisan_, 2);
+  // Every search asked the recommender before it waited for its place.
+  const std::vector<cagri> c = cagrilar();
+  EXPECT_EQ(std::count_if(c.begin(), c.end(), [](const cagri& k) { return k.islev == "urun_oner"; }), 3);
+}
+
+TEST_F(app_arama_sirasi, bekleyemeyen_ya_da_beklemesi_dolan_arama_turkce_yanit_alir_ve_sayfa_gosterilir) {
+  // More searches than the server has workers: two run, six wait, the rest
+  // are answered at once, and a page view still gets through.
+  constexpr int ARAMA = static_cast<int>(app::ISCI_SAYISI) + 4;
+  std::vector<sonuc> s(ARAMA);
+  std::vector<std::thread> is;
+  is.reserve(ARAMA);
+  for (int i = 0; i < ARAMA; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
+  ASSERT_TRUE(baslayan_sayisini_bekle(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every search has reached the server
+  {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(std::chrono::seconds(2));
+    auto sayfa = c.Get("/");
+    ASSERT_TRUE(sayfa) << "a page view waited behind the searches";
+    EXPECT_EQ(sayfa->status, 200);
+  }
+  // The two that run are let go once every other search has its answer.
+  EXPECT_TRUE(test_destek::bekle([&] { return yanitlanan_ == ARAMA - 2; }, std::chrono::seconds(20)));
+  EXPECT_EQ(baslayanlar_.size(), 2u);
+  birak(2);
+  for (auto& t : is) t.join();
+  int calisan = 0, bekleyen = 0, hemen = 0;
+  for (const sonuc& r : s) {
+    if (r.durum == 200) {
+      ++calisan;
+      continue;
+    }
+    ASSERT_EQ(r.durum, 503);
+    EXPECT_THAT(r.govde, HasSubstr("<h1>Başka bir arama çalışıyor</h1>"));
+    (r.sure >= BEKLEME ? bekleyen : hemen)++;
+  }
+  EXPECT_EQ(calisan, 2);
+  EXPECT_EQ(bekleyen, static_cast<int>(app::BEKLEYEN_ARAMA_SINIRI));
+  EXPECT_EQ(hemen, ARAMA - 2 - static_cast<int>(app::BEKLEYEN_ARAMA_SINIRI));
 }
 
 // What a raw connection got back: the whole answer, and whether the server
@@ -497,6 +664,21 @@ TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
   };
   std::string basliklar;
   for (int i = 0; i < 120; ++i) basliklar += "X-" + std::to_string(i) + ": y\r\n";
+  const std::string sinir = "----dorvekSinir";
+  const std::string cok_parcali = "Content-Type: multipart/form-data; boundary=" + sinir + "\r\n";
+  // A multipart body with the field `sektor` of `uzunluk` bytes, filled up
+  // to `toplam` bytes with a file part, which is no field.
+  auto parcalar = [&](size_t uzunluk, size_t toplam) {
+    std::string g = "--" + sinir + "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nFatih\r\n--" +
+                    sinir + "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\n" +
+                    std::string(uzunluk, 'k') + "\r\n--" + sinir +
+                    "\r\nContent-Disposition: form-data; name=\"ek\"; filename=\"ek.txt\"\r\n\r\n";
+    const std::string kapanis = "\r\n--" + sinir + "--\r\n";
+    return g + std::string(toplam - g.size() - kapanis.size(), 'd') + kapanis;
+  };
+  auto uzunluklu = [](const std::string& govde) {
+    return "Content-Length: " + std::to_string(govde.size()) + "\r\n\r\n" + govde;
+  };
   struct durum {
     std::string istek;
     int durum;
@@ -516,6 +698,16 @@ TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
       {bas + form + "Content-Length: 99999999999999999999999\r\n\r\n", 413, "İstek çok büyük"},
       {bas + form + "Content-Length: -1\r\n\r\n", 400, "Geçersiz istek"},
       {bas + basliklar + "Content-Length: 0\r\n\r\n", 431, "İstek başlıkları çok büyük"},
+      // Two lengths that disagree: whichever a reader takes, the rest would
+      // pass for a request of its own.
+      {bas + form + "Content-Length: 13\r\nContent-Length: 30\r\n\r\nsektor=a&il_ilce=b&x=GET / HT", 400,
+       "Geçersiz istek"},
+      {bas + form + "Content-Length: 30\r\nContent-Length: 13\r\n\r\nsektor=a&il_ilce=b&x=GET / HT", 400,
+       "Geçersiz istek"},
+      {bas + form + "Content-Length: 13\r\nContent-Length: 013\r\n\r\nsektor=a&il_ilce=b", 400,
+       "Geçersiz istek"},
+      // A multipart field is held to the url-encoded form's limit.
+      {bas + cok_parcali + uzunluklu(parcalar(8193, 9000)), 413, "İstek çok büyük"},
       {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 414, "Adres çok uzun"},
   };
   for (const durum& d : durumlar) {
@@ -539,17 +731,19 @@ TEST_F(app_sunucu, fazla_buyuk_istekler_govde_okunmadan_reddedilir) {
     ASSERT_EQ(cagrilar().size(), 2u) << tur;
     EXPECT_EQ(cagrilar()[1].sektor.size(), 8192u - 21);
   }
-  cagrilar_.clear();
-  const std::string sinir = "----dorvekSinir";
-  std::string parcalar = "--" + sinir +
-                         "\r\nContent-Disposition: form-data; name=\"il_ilce\"\r\n\r\nFatih\r\n--" + sinir +
-                         "\r\nContent-Disposition: form-data; name=\"sektor\"\r\n\r\n";
-  const std::string kapanis = "\r\n--" + sinir + "--\r\n";
-  parcalar += std::string(std::size_t{64} * 1024 - parcalar.size() - kapanis.size(), 'k') + kapanis;
-  ham_yanit y = ham_gonder(port_, bas + "Content-Type: multipart/form-data; boundary=" + sinir +
-                                      "\r\nContent-Length: 65536\r\nConnection: close\r\n\r\n" + parcalar);
-  EXPECT_EQ(y.durum(), 200);
-  EXPECT_EQ(cagrilar().size(), 2u);
+  // A multipart body up to the body limit, its field at the form limit, is
+  // read; and so is a length given twice alike.
+  const std::string cok_parcali_istekler[] = {
+      bas + cok_parcali + "Connection: close\r\n" + uzunluklu(parcalar(8192, std::size_t{64} * 1024)),
+      bas + form + "Connection: close\r\nContent-Length: 8192\r\n" + uzunluklu(alanlar(8192)),
+  };
+  for (const std::string& istek : cok_parcali_istekler) {
+    cagrilar_.clear();
+    ham_yanit y = ham_gonder(port_, istek);
+    EXPECT_EQ(y.durum(), 200) << istek.substr(0, 150);
+    ASSERT_EQ(cagrilar().size(), 2u);
+    EXPECT_EQ(cagrilar()[1].sektor.size(), istek.find("multipart") != std::string::npos ? 8192u : 8192u - 21);
+  }
 
   // The server goes on serving.
   auto sayfa = gonder("GET", "/");
@@ -870,7 +1064,7 @@ TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
     s.replace(i, eski.size(), yeni);
   }
   std::ofstream(sablonlar_ / "index.html") << s;
-  firmalar_ = {{"Kebapçı", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"}};
+  firmalar_ = {{"Kebapçı", "-", "0212 555 00 00", "-", "Potansiyel", "https://www.google.com/maps/place/p"}};
 
   surucu_.baslat(test_destek::chromium_yolu());
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
@@ -882,7 +1076,7 @@ TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
   sayfa.git(adres, std::chrono::seconds(20));
   sayfa.tikla(sayfa.ilkini_bul("button.ara"));
   ASSERT_TRUE(bekle([&] { return cagrilar().size() == 2; }));
-  ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("a[href^=\"https://maps.test/\"]").empty(); }));
+  ASSERT_TRUE(bekle([&] { return !sayfa.hepsini_bul("a[href^=\"https://www.google.com/maps/\"]").empty(); }));
   EXPECT_EQ(sayfa.degerlendir("JSON.stringify(window.ihlaller)"), "\"[]\"");
 
   // The close control asks first: the rep says yes.

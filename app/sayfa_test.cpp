@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <thread>
 
+#include "adres/adres.hpp"
 #include "app/app.hpp"
 #include "platform/surec.hpp"
 #include "platform/tarayici_konumu.hpp"
@@ -249,8 +254,8 @@ TEST_F(sayfa_arama, telefon_whatsapp_ve_harita_baglantilari) {
   };
   firmalar_.clear();
   for (const auto& d : durumlar) {
-    firmalar_.push_back(
-        {"Firma " + d.telefon, "-", d.telefon, "-", "Potansiyel", "https://maps.test/" + d.telefon});
+    firmalar_.push_back({"Firma " + d.telefon, "-", d.telefon, "-", "Potansiyel",
+                         "https://www.google.com/maps/place/" + std::to_string(firmalar_.size())});
   }
   firmalar_.push_back({"Bağlantısız", "-", "-", "-", "Potansiyel", "javascript:alert(1)"});
   ac();
@@ -871,6 +876,66 @@ static std::string takip_betigi(const std::string& ad, const std::string& gun, c
          "; d.querySelector('.takip-tarihi').dispatchEvent(new Event('change')); return true; })()";
 }
 
+// A listing's page can end on any address, our own close route included:
+// only a Google host makes a live map link, in the results and in the book,
+// for the leads stored before as well. The program's rule is the measure of
+// the page's.
+TEST_F(sayfa_defter, harita_linki_yalnizca_google_adresinde_tiklanir_sonuclarda_ve_defterde) {
+  const char* const linkler[] = {
+      "https://www.google.com/maps/place/A",
+      "https://maps.google.com.tr/maps/place/B",
+      "https://www.google.co.uk/maps/place/C",
+      "HTTPS://GOOGLE.DE/maps/place/D",
+      "https://www.google.com\\@evil.test/",
+      "http://127.0.0.1:5000/programi_kapat",
+      "https://localhost:5000/programi_kapat",
+      "https://www.google.com.evil.test/maps/place/G",
+      "https://www.google.com@127.0.0.1:5000/programi_kapat",
+      "https://www.google.com:5000/programi_kapat",
+      "http://www.google.com/maps/place/I",
+      "javascript:alert(1)",
+  };
+  firmalar_.clear();
+  std::map<std::string, bool> beklenen;
+  for (const char* link : linkler) {
+    const std::string ad = "Firma " + std::to_string(firmalar_.size());
+    firmalar_.push_back({ad, "-", "-", "-", "Potansiyel", link});
+    beklenen[ad] = adres::harita_linki_mi(link);
+  }
+  ASSERT_GT(std::count_if(beklenen.begin(), beklenen.end(), [](const auto& b) { return b.second; }), 0);
+  ASSERT_GT(std::count_if(beklenen.begin(), beklenen.end(), [](const auto& b) { return !b.second; }), 0);
+  // Each row: its name, and the address its map cell links to ("" for text).
+  auto satirlar = [&](const std::string& tablo, const std::string& ad) {
+    return js("Object.fromEntries([...document.querySelectorAll(" + json(tablo + " tr").dump() +
+              ")].filter(tr => tr.querySelector('td.harita')).map(tr => {"
+              "  const a = tr.querySelector('td.harita a');"
+              "  return [tr.querySelector(" +
+              json(ad).dump() +
+              ").textContent, a ? a.getAttribute('href') + '|' + a.target + '|' + a.rel"
+              "                 : 'metin:' + tr.querySelector('td.harita').textContent]; }))");
+  };
+  auto dogrula = [&](const json& gorulen, const char* nerede) {
+    ASSERT_EQ(gorulen.size(), beklenen.size()) << nerede;
+    for (const auto& f : firmalar_) {
+      EXPECT_EQ(gorulen[f.firma_adi],
+                beklenen[f.firma_adi] ? f.link + "|_blank|noopener noreferrer" : "metin:" + f.link)
+          << nerede << ": " << f.link;
+    }
+  };
+  ac();
+  ara("kuaför", "Kadıköy");
+  dogrula(satirlar("#sonuc-tablosu tbody", "td.firma"), "sonuçlar");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == firmalar_.size(); }));
+  dogrula(satirlar("#defter-satirlari", ".ad"), "defter");
+  // The stored leads, in a page opened afresh.
+  ac();
+  defter_hazir();
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == firmalar_.size(); }));
+  dogrula(satirlar("#defter-satirlari", ".ad"), "kayıtlı defter");
+}
+
 TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   firmalar_.push_back(
       {"=HYPERLINK(\"http://kotu\";\"tıkla\")", "-", "+90 532 999 88 77", "-", "Potansiyel", "-"});
@@ -1003,6 +1068,138 @@ TEST_F(sayfa_defter, ice_alinan_dosya_yalnizca_metindir) {
   ASSERT_EQ(satirlar.size(), 2u);
   EXPECT_TRUE(satirlar[0]["ad"] == kotu || satirlar[1]["ad"] == kotu);
   EXPECT_THAT(js("window.dorvek.defter.csv()").get<std::string>(), HasSubstr("\"'=HYPERLINK("));
+}
+
+// A backup made by hand or by another tool: unreadable records never take
+// the place of a readable lead, one without a value is no record, and the
+// counts say what was stored.
+TEST_F(sayfa_defter, yedegin_okunamayan_kaydi_okunan_adayi_ezmez_ve_sayilar_yapilani_soyler) {
+  ac();
+  defter_hazir();
+  const json ali = {{"firma_adi", "Kuaför Ali"},
+                    {"telefon", "0532 123 45 67"},
+                    {"link", firmalar_[0].link},
+                    {"degisim", "2024-01-01T00:00:00.000Z"}};
+  const std::string ali_anahtari = js("window.dorvek.defter.anahtar(" + ali.dump() + ")").get<std::string>();
+  // A record whole as the book stores it, among the unreadable ones.
+  json berber = {{"sema", 1},
+                 {"firma_adi", "Berber Mehmet"},
+                 {"puan", "-"},
+                 {"telefon", "0216 555 00 00"},
+                 {"mail", "-"},
+                 {"durum", "Arandı"},
+                 {"link", ""},
+                 {"sektor", "berber"},
+                 {"il_ilce", "Fatih"},
+                 {"not", ""},
+                 {"eklenme", "2024-01-01T00:00:00.000Z"},
+                 {"degisim", "2024-01-02T00:00:00.000Z"}};
+  const json yedek = {{"adaylar", {ali}},
+                      {"okunamayanlar",
+                       {{{"anahtar", ali_anahtari}, {"deger", {{"eski", 1}}}},
+                        {{"anahtar", "degersiz"}},
+                        {{"anahtar", "garip"}, {"deger", 42}},
+                        {{"anahtar", "garip"}, {"deger", 43}},
+                        {{"anahtar", "okunur"}, {"deger", berber}},
+                        {{"deger", 7}}}}};
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(yedek.dump()).dump() + ")"),
+            "İçe aktarma bitti: 3 eklendi, 0 güncellendi, 4 atlandı.");
+  json k = kayitlar();
+  ASSERT_EQ(k.size(), 3u) << k.dump();
+  EXPECT_EQ(lead_alani(k, "Kuaför Ali", "telefon"), "0532 123 45 67");
+  EXPECT_EQ(lead_alani(k, "Berber Mehmet", "durum"), "Arandı");
+  EXPECT_THAT(k, testing::Contains(json::array({"garip", 42})));
+  json satirlar = defter_satirlari();
+  ASSERT_EQ(satirlar.size(), 2u);
+  EXPECT_EQ(js("[...document.querySelectorAll('#bozuk-listesi li')].map(li => li.textContent)"),
+            json::array({"garip42"}));
+  // The same file again: nothing is stored, and every entry is counted.
+  EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(yedek.dump()).dump() + ")"),
+            "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 7 atlandı.");
+  EXPECT_EQ(kayitlar(), k);
+}
+
+// The code points of UTF-8 text.
+std::u32string kod_noktalari(const std::string& utf8) {
+  std::u32string sonuc;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t k = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int j = 1; j < n; ++j) k = (k << 6) | (static_cast<unsigned char>(utf8[i + j]) & 0x3F);
+    sonuc.push_back(k);
+    i += n;
+  }
+  return sonuc;
+}
+
+// The text as Turkish Excel's "CSV" saves it: Windows-1254.
+std::string windows_1254(const std::string& utf8) {
+  static const std::map<char32_t, char> TURKCE = {
+      {U'Ç', '\xC7'}, {U'ç', '\xE7'}, {U'Ğ', '\xD0'}, {U'ğ', '\xF0'}, {U'İ', '\xDD'}, {U'ı', '\xFD'},
+      {U'Ö', '\xD6'}, {U'ö', '\xF6'}, {U'Ş', '\xDE'}, {U'ş', '\xFE'}, {U'Ü', '\xDC'}, {U'ü', '\xFC'}};
+  std::string sonuc;
+  for (char32_t k : kod_noktalari(utf8)) sonuc += k < 0x80 ? static_cast<char>(k) : TURKCE.at(k);
+  return sonuc;
+}
+
+// The text in UTF-16 with its byte-order mark, little- or big-endian.
+std::string utf16(const std::string& utf8, bool kucuk_sonlu) {
+  std::string sonuc;
+  auto yaz = [&](char32_t birim) {
+    const char alt = static_cast<char>(birim & 0xFF), ust = static_cast<char>(birim >> 8);
+    sonuc += kucuk_sonlu ? std::string{alt, ust} : std::string{ust, alt};
+  };
+  yaz(0xFEFF);
+  for (char32_t k : kod_noktalari(utf8)) yaz(k);
+  return sonuc;
+}
+
+// Turkish Excel saves "CSV" in Windows-1254 and "Unicode text" in UTF-16
+// with tabs: both are read with their Turkish letters. A file that still
+// has no name column says what it was read as.
+TEST_F(sayfa_defter, turkce_excel_dosyalari_kodlamasiyla_okunur) {
+  ac();
+  defter_hazir();
+  struct durum {
+    const char* ne;
+    std::function<std::string(const std::string&)> kodla;
+    const char* ayirici;
+  };
+  const durum durumlar[] = {
+      {"Windows-1254", windows_1254, ";"},
+      {"UTF-16 LE", [](const std::string& m) { return utf16(m, true); }, "\t"},
+      {"UTF-16 BE", [](const std::string& m) { return utf16(m, false); }, ";"},
+      {"UTF-8 BOM'suz", [](const std::string& m) { return m; }, ";"},
+  };
+  test_destek::gecici_klasor klasor{"dorvek_kodlama_"};
+  for (const durum& d : durumlar) {
+    const std::string ad = std::string("Çağrı Işıkoğlu Şüheda ") + d.ne;
+    const std::string a = d.ayirici;
+    std::string metin = "Firma Adı";
+    metin.append(a).append("Telefon").append(a).append("Not").append(a).append("İl / İlçe\r\n");
+    metin.append(ad).append(a).append("0532 111 22 33").append(a).append("Görüşme çarşamba").append(a);
+    metin.append("Kadıköy\r\n");
+    const fs::path dosya = klasor.yol() / (std::string(d.ne) + ".csv");
+    std::ofstream(dosya, std::ios::binary) << d.kodla(metin);
+    dosya_sec(dosya);
+    ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }))
+        << d.ne << ": " << defter_mesaji();
+    EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 0 atlandı.") << d.ne;
+    const json k = kayitlar();
+    EXPECT_EQ(lead_alani(k, ad, "not"), "Görüşme çarşamba") << d.ne;
+    EXPECT_EQ(lead_alani(k, ad, "il_ilce"), "Kadıköy") << d.ne;
+    js("document.getElementById('defter-mesaji').textContent = ''");
+  }
+  // Still no name column: the message says how the file was read.
+  const fs::path dosya = klasor.yol() / "adsiz.csv";
+  std::ofstream(dosya, std::ios::binary) << windows_1254("İşletme;Telefon\r\nÇiçekçi;0532\r\n");
+  dosya_sec(dosya);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji() != "" && defter_mesaji() != "İçe aktarılıyor…"; }));
+  EXPECT_EQ(defter_mesaji(),
+            "İçe aktarılamadı: Dosyada “Firma Adı” sütunu yok. (Dosya Windows-1254 (Türkçe) olarak okundu.) "
+            "Defter değişmedi.");
+  EXPECT_EQ(defter_satirlari().size(), std::size(durumlar));
 }
 
 TEST_F(sayfa_defter, okunamayan_kayit_korunur_ve_gosterilir) {

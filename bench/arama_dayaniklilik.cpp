@@ -24,6 +24,7 @@
 #include "platform/konsol.hpp"
 #include "scraper/scraper.hpp"
 #include "test_destek/deneme_sitesi.hpp"
+#include "test_destek/surec_gozcusu.hpp"
 
 namespace {
 
@@ -34,23 +35,9 @@ constexpr size_t ILAN_SAYISI = 15;
 // Chromium's helpers end a moment after the browser itself.
 constexpr std::chrono::seconds KALINTI_SURESI{5};
 
-// A file under /proc; empty when its process has gone meanwhile. Plain
-// descriptors: a stream's buffer throws when the process is reaped between
-// the open and the read.
-std::string dosya_oku(const std::string& yol) {
-  std::string icerik;
-  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return icerik;
-  char tampon[4096];
-  ssize_t n;
-  while ((n = ::read(fd, tampon, sizeof tampon)) > 0) icerik.append(tampon, static_cast<size_t>(n));
-  ::close(fd);
-  return icerik;
-}
-
 // VmRSS of this process, in MB.
 double rss_mb() {
-  std::istringstream durum(dosya_oku("/proc/self/status"));
+  std::istringstream durum(test_destek::proc_oku("/proc/self/status"));
   for (std::string satir; std::getline(durum, satir);) {
     if (satir.rfind("VmRSS:", 0) == 0) return std::stod(satir.substr(6)) / 1024.0;
   }
@@ -76,7 +63,7 @@ std::vector<std::string> kalan_surecler(const fs::path& klasor) {
   for (fs::directory_iterator g("/proc", ec), son; !ec && g != son; g.increment(ec)) {
     const std::string pid = g->path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos || pid == ben) continue;
-    const std::string stat = dosya_oku("/proc/" + pid + "/stat");
+    const std::string stat = test_destek::proc_oku("/proc/" + pid + "/stat");
     const size_t kapanis = stat.rfind(')');
     if (kapanis == std::string::npos) continue;
     std::istringstream alanlar(stat.substr(kapanis + 1));
@@ -85,8 +72,8 @@ std::vector<std::string> kalan_surecler(const fs::path& klasor) {
     alanlar >> durum >> ebeveyn;
     if (ebeveyn == ben) {
       kalanlar.push_back("çocuk süreç " + pid + (durum == 'Z' ? " (zombi)" : ""));
-    } else if (durum != 'Z' &&
-               dosya_oku("/proc/" + pid + "/cmdline").find(klasor.string()) != std::string::npos) {
+    } else if (durum != 'Z' && test_destek::proc_oku("/proc/" + pid + "/cmdline").find(klasor.string()) !=
+                                   std::string::npos) {
       kalanlar.push_back("Chromium süreci " + pid);
     }
   }

@@ -7,14 +7,19 @@
 //  - how soon a request that announces a 2 GB body is refused;
 //  - how long a silent connection and a stalled request hold their worker;
 //  - how long a page view waits while as many clients as the server has
-//    workers send one header line every 3 s.
+//    workers send one header line every 3 s;
+//  - GET / per second from ours and from bare cpp-httplib serving the same
+//    page bytes, each server in a child process of its own, and the RSS of
+//    ours idle and after HIZ_ISTEGI requests.
 //
 //   sunucu_bench [N]
 
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +42,12 @@ using saat = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int VARSAYILAN_TUR = 50;
-constexpr int YAVAS_ISTEMCI = 15;  // the size of cpp-httplib's worker pool here
+constexpr int YAVAS_ISTEMCI = static_cast<int>(app::ISCI_SAYISI);  // the server's worker pool
+constexpr int HIZ_ISTEGI = 15000;
+constexpr int HIZ_ISTEMCISI = 4;
+constexpr int BASLIK_SELI = 3000000;
+constexpr int ESZAMANLI_ARAMA = 16;
+constexpr std::chrono::milliseconds ARAMA_SURESI{5000};
 constexpr std::chrono::seconds YAVAS_SURE{12};
 
 double ms(saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -77,7 +87,9 @@ int bos_port() {
 // order: routes and settings first, then the port.
 class deneme_sunucusu {
  public:
-  deneme_sunucusu(const fs::path& sablonlar, bool gecikmesiz) {
+  // `arama_suresi`: how long each search of the stand-in finder takes.
+  deneme_sunucusu(const fs::path& sablonlar, bool gecikmesiz,
+                  std::chrono::milliseconds arama_suresi = std::chrono::milliseconds(0)) {
     app::uygulama_ayarlari a;
     a.sablon_klasoru = sablonlar;
     port_ = bos_port();
@@ -85,9 +97,10 @@ class deneme_sunucusu {
     a.urun_oner = [](const std::string&) {
       return std::vector<urun_zeka::urun_onerisi>{{"Kartvizit", "Kabartma Laklı"}};
     };
-    a.isletme_ara = [](const std::string&, const std::string&) {
+    a.isletme_ara = [arama_suresi](const std::string&, const std::string&) {
+      std::this_thread::sleep_for(arama_suresi);
       return scraper::biten_arama(std::vector<scraper::firma_kaydi>(
-          15, {"Firma", "-", "0212 555 00 00", "-", "Potansiyel", "https://maps.test/p"}));
+          15, {"Firma", "-", "0212 555 00 00", "-", "Potansiyel", "https://www.google.com/maps/place/p"}));
     };
     a.programi_kapat = [] {};
     app::rotalari_kur(sunucu_, a);
@@ -160,6 +173,141 @@ double kapanana_kadar(int port, const std::string& bas) {
   return ms(saat::now() - t);
 }
 
+// A line of /proc/<pid>/status in MB: VmRSS now, VmHWM its peak.
+double durum_mb(pid_t pid, const std::string& ad = "VmRSS:") {
+  std::ifstream durum("/proc/" + std::to_string(pid) + "/status");
+  for (std::string satir; std::getline(durum, satir);) {
+    if (satir.starts_with(ad)) return std::strtod(satir.c_str() + ad.size(), nullptr) / 1024.0;
+  }
+  return -1;
+}
+
+// A server in a child process of its own, so that its RSS is its own; the
+// child is made before the bench starts any thread of its own.
+struct alt_sunucu {
+  pid_t pid = -1;
+  int port = 0;
+  ~alt_sunucu() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// `kur` sets the routes on the child's server, which listens on `port`.
+template <class F>
+void alt_sunucu_baslat(alt_sunucu& a, int port, F kur) {
+  a.port = port;
+  a.pid = ::fork();
+  if (a.pid == 0) {
+    httplib::Server sunucu;
+    kur(sunucu);
+    if (!sunucu.bind_to_port("127.0.0.1", port)) std::_Exit(1);
+    sunucu.listen_after_bind();
+    std::_Exit(0);
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const int s = baglan(port);
+    if (s >= 0) {
+      ::close(s);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  platform::hata_satiri_yaz("alt sunucu başlamadı");
+  std::exit(1);
+}
+
+// HIZ_ISTEGI GET / requests from HIZ_ISTEMCISI kept-alive clients at once;
+// requests per second.
+double saniyede_istek(int port, size_t beklenen_boyut) {
+  std::atomic<int> kalan{HIZ_ISTEGI};
+  std::atomic<bool> hata{false};
+  std::vector<std::thread> istemciler;
+  istemciler.reserve(HIZ_ISTEMCISI);
+  const auto bas = saat::now();
+  for (int i = 0; i < HIZ_ISTEMCISI; ++i) {
+    istemciler.emplace_back([&] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_keep_alive(true);
+      c.set_tcp_nodelay(true);
+      while (kalan.fetch_sub(1) > 0) {
+        auto y = c.Get("/");
+        if (!y || y->status != 200 || y->body.size() != beklenen_boyut) hata = true;
+      }
+    });
+  }
+  for (auto& t : istemciler) t.join();
+  const double saniye = std::chrono::duration<double>(saat::now() - bas).count();
+  if (hata) {
+    platform::hata_satiri_yaz("hız ölçümünde başarısız istek");
+    std::exit(1);
+  }
+  return HIZ_ISTEGI / saniye;
+}
+
+void hiz_ve_bellek(const fs::path& sablonlar) {
+  alt_sunucu bizim;
+  alt_sunucu_baslat(bizim, bos_port(), [&](httplib::Server& sunucu) {
+    app::uygulama_ayarlari a;
+    a.sablon_klasoru = sablonlar;
+    a.port = bizim.port;
+    a.programi_kapat = [] {};
+    app::rotalari_kur(sunucu, a);
+  });
+  std::string sayfa;
+  {
+    httplib::Client c("127.0.0.1", bizim.port);
+    auto y = c.Get("/");
+    if (!y || y->status != 200) {
+      platform::hata_satiri_yaz("sayfa alınamadı");
+      std::exit(1);
+    }
+    sayfa = y->body;
+  }
+  const double bos_rss = durum_mb(bizim.pid);
+  const double bizim_hiz = saniyede_istek(bizim.port, sayfa.size());
+  const double son_rss = durum_mb(bizim.pid);
+
+  alt_sunucu yalin;
+  alt_sunucu_baslat(yalin, bos_port(), [&](httplib::Server& sunucu) {
+    sunucu.Get("/", [&sayfa](const httplib::Request&, httplib::Response& y) {
+      y.set_content(sayfa, "text/html; charset=utf-8");
+    });
+  });
+  const double yalin_hiz = saniyede_istek(yalin.port, sayfa.size());
+
+  char bicim[200];
+  std::snprintf(bicim, sizeof bicim, "GET / (%zu bayt, %d istemci, %d istek): bizim %%.0f istek/s, ",
+                sayfa.size(), HIZ_ISTEMCISI, HIZ_ISTEGI);
+  satir((std::string(bicim) + "yalın cpp-httplib %.0f istek/s").c_str(), bizim_hiz, yalin_hiz);
+  satir("GET / hız oranı (bizim / yalın): %.2f", bizim_hiz / yalin_hiz);
+  std::snprintf(bicim, sizeof bicim, "sunucu RSS: boşta %%.1f MB, %d istekten sonra %%.1f MB", HIZ_ISTEGI);
+  satir(bicim, bos_rss, son_rss);
+  satir("RSS oranı (sonra / boşta): %.2f", son_rss / bos_rss);
+
+  // Requests with a flood of header lines, each line short, four at once:
+  // what the server holds while it reads them and afterwards.
+  const double tepe_once = durum_mb(bizim.pid, "VmHWM:");
+  std::string sel = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bizim.port) + "\r\n";
+  sel.reserve(sel.size() + std::size_t{BASLIK_SELI} * 8 + 2);
+  for (int i = 0; i < BASLIK_SELI; ++i) sel += "X-a: b\r\n";
+  sel += "\r\n";
+  std::vector<std::thread> seller;
+  seller.reserve(4);
+  const auto sel_bas = saat::now();
+  for (int i = 0; i < 4; ++i) seller.emplace_back([&] { kapanana_kadar(bizim.port, sel); });
+  for (auto& t : seller) t.join();
+  const double sel_sure = ms(saat::now() - sel_bas);
+  std::snprintf(bicim, sizeof bicim,
+                "%d başlık satırlı 4 istek: %%.0f ms sürdü; sunucunun tepe RSS'i %%.1f MB (önce %.1f MB)",
+                BASLIK_SELI, tepe_once);
+  satir(bicim, sel_sure, durum_mb(bizim.pid, "VmHWM:"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  satir("başlık selinden sonra sunucu RSS: %.1f MB", durum_mb(bizim.pid));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +320,9 @@ int main(int argc, char** argv) {
   fs::create_directories(sablonlar);
   fs::copy_file(fs::path(DORVEK_SABLONLAR) / "index.html", sablonlar / "index.html",
                 fs::copy_options::overwrite_existing);
+
+  // First: its servers are forked before this process has threads.
+  hiz_ve_bellek(sablonlar);
 
   for (bool gecikmesiz : {true, false}) {
     deneme_sunucusu sunucu(sablonlar, gecikmesiz);
@@ -238,6 +389,37 @@ int main(int argc, char** argv) {
     const auto bas = saat::now();
     auto y = istemci.Get("/");
     satir("yavaş istemciler gidince sayfa gösterimi: %.1f ms", ms(saat::now() - bas));
+  }
+  // Sixteen searches sent at once, each taking ARAMA_SURESI, and a page
+  // view a moment later.
+  {
+    deneme_sunucusu aramali(sablonlar, true, ARAMA_SURESI);
+    std::vector<std::thread> aramalar;
+    aramalar.reserve(ESZAMANLI_ARAMA);
+    std::atomic<int> bulunan{0}, reddedilen{0};
+    for (int i = 0; i < ESZAMANLI_ARAMA; ++i) {
+      aramalar.emplace_back([&] {
+        httplib::Client c("127.0.0.1", aramali.port());
+        c.set_read_timeout(std::chrono::seconds(200));
+        auto y = c.Post("/", "sektor=kebap&il_ilce=Fatih", "application/x-www-form-urlencoded");
+        if (y && y->status == 200) ++bulunan;
+        if (y && y->status == 503) ++reddedilen;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    httplib::Client c("127.0.0.1", aramali.port());
+    c.set_read_timeout(std::chrono::seconds(200));
+    const auto bas = saat::now();
+    auto y = c.Get("/");
+    const double sure = ms(saat::now() - bas);
+    for (auto& t : aramalar) t.join();
+    char bicim[200];
+    std::snprintf(bicim, sizeof bicim,
+                  "%d arama birden (her biri %lld ms) varken sayfa gösterimi: %%.1f ms%s", ESZAMANLI_ARAMA,
+                  static_cast<long long>(ARAMA_SURESI.count()), y && y->status == 200 ? "" : " (yanıt yok)");
+    satir(bicim, sure);
+    satir("  aramalardan %.0f tanesi sonuç verdi, %.0f tanesine \"başka bir arama çalışıyor\" denildi",
+          bulunan.load(), reddedilen.load());
   }
   fs::remove_all(sablonlar);
   return 0;

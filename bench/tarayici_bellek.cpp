@@ -24,6 +24,7 @@
 #include "platform/konsol.hpp"
 #include "scraper/scraper.hpp"
 #include "test_destek/deneme_sitesi.hpp"
+#include "test_destek/surec_gozcusu.hpp"
 
 namespace {
 
@@ -32,18 +33,6 @@ namespace fs = std::filesystem;
 constexpr int VARSAYILAN_TUR = 5;
 constexpr size_t ILAN_SAYISI = 15;
 
-// A file under /proc; empty when its process has gone meanwhile.
-std::string proc_oku(const std::string& yol) {
-  std::string icerik;
-  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return icerik;
-  char tampon[4096];
-  ssize_t n;
-  while ((n = ::read(fd, tampon, sizeof tampon)) > 0) icerik.append(tampon, static_cast<size_t>(n));
-  ::close(fd);
-  return icerik;
-}
-
 // Every process that descends from this one.
 std::vector<int> torunlar() {
   std::map<int, std::vector<int>> cocuklari;
@@ -51,7 +40,7 @@ std::vector<int> torunlar() {
   for (fs::directory_iterator g("/proc", ec), son; !ec && g != son; g.increment(ec)) {
     const std::string ad = g->path().filename().string();
     if (ad.empty() || ad.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = proc_oku("/proc/" + ad + "/stat");
+    const std::string stat = test_destek::proc_oku("/proc/" + ad + "/stat");
     const size_t kapanis = stat.rfind(')');
     if (kapanis == std::string::npos) continue;
     std::istringstream alanlar(stat.substr(kapanis + 1));
@@ -91,7 +80,7 @@ double medyan(std::vector<double> v) {
 // The processor time process `pid` and its reaped children have spent, in
 // ms (fields 14 to 17 of its stat).
 double islemci_ms(int pid) {
-  const std::string stat = proc_oku("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = test_destek::proc_oku("/proc/" + std::to_string(pid) + "/stat");
   const size_t kapanis = stat.rfind(')');
   if (kapanis == std::string::npos) return 0;
   std::istringstream alanlar(stat.substr(kapanis + 1));
@@ -108,7 +97,7 @@ bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
   ayarlar.asama_bildirimi = [&](scraper::tarama_asamasi a) {
     if (a != scraper::tarama_asamasi::ilan_bitti || ++ilanlar != ILAN_SAYISI) return;
     for (int pid : torunlar()) {
-      const std::string rollup = proc_oku("/proc/" + std::to_string(pid) + "/smaps_rollup");
+      const std::string rollup = test_destek::proc_oku("/proc/" + std::to_string(pid) + "/smaps_rollup");
       if (rollup.empty()) continue;
       o.surec += 1;
       o.anon_mb += alan_kb(rollup, "Pss_Anon") / 1024.0;

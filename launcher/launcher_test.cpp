@@ -27,11 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "tarayici/tarayici.hpp"
 #include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/https_test_ortami.hpp"
 #include "test_destek/surec_gozcusu.hpp"
+#include "test_destek/yerel_sunucu.hpp"
 
 extern char** environ;
 
@@ -272,6 +274,69 @@ TEST(launcher_program, baslar_sunar_arar_ve_sayfadan_kapanir) {
         << satir;
   }
   EXPECT_EQ(p.hata(), "");
+}
+
+// A page anywhere on the web that answers with a redirect to the close
+// route: the rep opens it from another program (the browser's own visit) or
+// follows a link to it. The program goes on; its own page still closes it,
+// with scripts off too.
+TEST(launcher_program, kapatmaya_yonlendiren_yabanci_sayfa_programi_kapatamaz) {
+  test_destek::surec_gozcusu gozcu;
+  sahte_acici acici;
+  program p({acici.path_ayari()});
+  ASSERT_TRUE(sunucu_hazir_mi());
+
+  httplib::Server yabanci;
+  yabanci.Get("/127", [](const httplib::Request&, httplib::Response& y) {
+    y.set_redirect("http://127.0.0.1:5000/programi_kapat", 302);
+  });
+  yabanci.Get("/localhost", [](const httplib::Request&, httplib::Response& y) {
+    y.set_redirect("http://localhost:5000/programi_kapat", 302);
+  });
+  yabanci.Get("/", [](const httplib::Request&, httplib::Response& y) {
+    y.set_content(
+        "<!DOCTYPE html><a id=\"yonlendir\" href=\"/127\">tıkla</a>"
+        "<a id=\"dogrudan\" href=\"http://127.0.0.1:5000/programi_kapat\">tıkla</a>",
+        "text/html; charset=utf-8");
+  });
+  test_destek::yerel_sunucu dinleyici(yabanci);
+  const int yabanci_port = dinleyici.baslat();
+  const std::string yabanci_adres = "http://127.0.0.1:" + std::to_string(yabanci_port);
+
+  tarayici::surucu surucu;
+  surucu.baslat(test_destek::chromium_yolu());
+  tarayici::sayfa sayfa = surucu.yeni_sayfa();
+  auto reddedildi_mi = [&] {
+    return test_destek::bekle(
+        [&] {
+          return sayfa.degerlendir(
+                     "document.querySelector('h1') ? document.querySelector('h1').textContent : ''") ==
+                 "\"İstek reddedildi\"";
+        },
+        10s, 50ms);
+  };
+  // Opened as from another program: the browser's own navigation.
+  for (const char* yol : {"/127", "/localhost"}) {
+    sayfa.git(yabanci_adres + yol, 20s);
+    EXPECT_TRUE(reddedildi_mi()) << yol;
+    EXPECT_FALSE(p.bitisi_bekle(1s).has_value()) << yol;
+  }
+  // Links on the other site's page, through its redirect and straight.
+  for (const char* bag : {"#yonlendir", "#dogrudan"}) {
+    sayfa.git(yabanci_adres + "/", 20s);
+    sayfa.tikla(sayfa.ilkini_bul(bag));
+    EXPECT_TRUE(reddedildi_mi()) << bag;
+    EXPECT_FALSE(p.bitisi_bekle(1s).has_value()) << bag;
+  }
+
+  // Our own page, scripts off: the close button is a plain form.
+  sayfa.komut("Emulation.setScriptExecutionDisabled", R"({"value": true})");
+  sayfa.git("http://127.0.0.1:5000/", 20s);
+  sayfa.tikla(sayfa.ilkini_bul("button.kapat"));
+  EXPECT_EQ(p.bitisi_bekle(), 0);
+  surucu.durdur();
+  dinleyici.durdur();
+  EXPECT_EQ(gozcu.kalintilar(), std::vector<std::string>{});
 }
 
 class launcher_port_dolu : public ::testing::TestWithParam<bool> {};

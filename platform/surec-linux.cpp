@@ -1,6 +1,7 @@
 #include "platform/surec.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,5 +61,10 @@ bool adres_ac(const std::string& adres, bool /*yeni_pencere*/) {
   }).detach();
   return true;
 }
+
+// glibc keeps freed memory in the arena of the thread that freed it, and
+// returns an arena's pages only from its top; malloc_trim gives back every
+// whole free page of every arena.
+void bos_bellegi_birak() { ::malloc_trim(0); }
 
 }  // namespace platform

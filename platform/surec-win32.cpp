@@ -1,5 +1,6 @@
 #include "platform/surec.hpp"
 
+#include <malloc.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -78,5 +79,8 @@ std::string modul_surumu(const wchar_t* ad) {
          std::to_string(HIWORD(sabit->dwFileVersionLS)) + "." +
          std::to_string(LOWORD(sabit->dwFileVersionLS));
 }
+
+// The C runtime's heap gives its free blocks back on request.
+void bos_bellegi_birak() { ::_heapmin(); }
 
 }  // namespace platform

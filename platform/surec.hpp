@@ -29,4 +29,10 @@ std::filesystem::path kaynak_klasoru();
 // in the background, so no zombie stays behind.
 bool adres_ac(const std::string& adres, bool yeni_pencere);
 
+// Hands the memory that this process has freed but its allocator still
+// holds back to the system, in every thread's allocation area. For after a
+// rare request that needed much memory: otherwise it stays counted to the
+// process until the same area is used that much again.
+void bos_bellegi_birak();
+
 }  // namespace platform

@@ -15,20 +15,6 @@ using std::chrono::milliseconds;
 constexpr milliseconds BAKIS_ARALIGI{25};
 constexpr milliseconds KALINTI_ARALIGI{50};
 
-// A file under /proc; empty when the process has gone meanwhile. Read with
-// plain descriptors, which do not throw, and close-on-exec, so that a child
-// started meanwhile inherits none of them.
-std::string proc_oku(const std::string& yol) {
-  std::string icerik;
-  int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return icerik;
-  char tampon[4096];
-  ssize_t n;
-  while ((n = ::read(fd, tampon, sizeof tampon)) > 0) icerik.append(tampon, static_cast<size_t>(n));
-  ::close(fd);
-  return icerik;
-}
-
 struct surec {
   pid_t kimlik;
   pid_t ebeveyn;
@@ -99,6 +85,17 @@ fs::path tekillik_klasoru(const fs::path& profil) {
 }
 
 }  // namespace
+
+std::string proc_oku(const std::string& yol) {
+  std::string icerik;
+  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return icerik;
+  char tampon[4096];
+  ssize_t n;
+  while ((n = ::read(fd, tampon, sizeof tampon)) > 0) icerik.append(tampon, static_cast<size_t>(n));
+  ::close(fd);
+  return icerik;
+}
 
 std::vector<pid_t> cocuklar() {
   std::vector<pid_t> sonuc;

@@ -15,6 +15,12 @@
 
 namespace test_destek {
 
+// A file under /proc; empty when its process has gone meanwhile. Plain
+// descriptors, which do not throw (a stream's buffer does when the process
+// is reaped between the open and the read), and close-on-exec, so that a
+// child started meanwhile inherits none of them.
+std::string proc_oku(const std::string& yol);
+
 // The processes whose parent is this process right now, zombies included: a
 // zombie is a child that nobody has reaped.
 std::vector<pid_t> cocuklar();

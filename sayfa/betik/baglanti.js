@@ -59,11 +59,20 @@ dosyaGirdisi.addEventListener('change', function () {
     return;
   }
   mesajVer('defter-mesaji', 'İçe aktarılıyor…');
-  dosya.text().then(iceAktar).then(function (s) {
+  var kodlama = '';
+  dosya.arrayBuffer().then(function (bayt) {
+    var okunan = dosyaMetni(bayt);
+    kodlama = okunan.kodlama;
+    return iceAktar(okunan.metin);
+  }).then(function (s) {
     mesajVer('defter-mesaji', iceAktarmaRaporu(s));
   }, function (e) {
+    var dosyaHatasi = e instanceof SyntaxError || !(e && e.name && e.name !== 'Error');
     var neden = e instanceof SyntaxError ? 'Dosya okunamadı: geçerli bir CSV ya da JSON değil.' :
-        e && e.name && e.name !== 'Error' ? defterHatasi(e) : (e && e.message) || 'bilinmeyen hata';
+        !dosyaHatasi ? defterHatasi(e) : (e && e.message) || 'bilinmeyen hata';
+    // What the file was read as: for a file saved in an encoding of its
+    // own, that tells why its columns were not found.
+    if (dosyaHatasi && kodlama) neden += ' (Dosya ' + kodlama + ' olarak okundu.)';
     mesajVer('defter-mesaji', 'İçe aktarılamadı: ' + neden + ' Defter değişmedi.', true);
   });
 });

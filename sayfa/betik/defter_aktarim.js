@@ -58,11 +58,31 @@ function jsonAdaylari(metin) {
   var liste = Array.isArray(veri) ? veri : veri && Array.isArray(veri.adaylar) ? veri.adaylar : null;
   if (!liste) throw new Error('Dosya bir DORVEK defter yedeği değil.');
   var adaylar = [], bozuk = 0;
-  liste.forEach(function (d) { var a = dosyadanAday(d); if (a) adaylar.push(a); else bozuk++; });
-  var ham = veri && Array.isArray(veri.okunamayanlar) ? veri.okunamayanlar.filter(function (b) {
-    return b && typeof b === 'object' && typeof b.anahtar === 'string';
-  }) : [];
+  function aday(d) { var a = dosyadanAday(d); if (a) adaylar.push(a); else bozuk++; }
+  liste.forEach(aday);
+  // The records the book kept as they were. One without a key or a value
+  // is nothing to keep; one whose value reads as a lead is a lead and
+  // merges as the others do.
+  var ham = [];
+  (veri && Array.isArray(veri.okunamayanlar) ? veri.okunamayanlar : []).forEach(function (b) {
+    if (!b || typeof b !== 'object' || typeof b.anahtar !== 'string' || !('deger' in b)) { bozuk++; return; }
+    if (kaydiCoz(b.deger)) { aday(b.deger); return; }
+    ham.push(b);
+  });
   return { adaylar: adaylar, bozuk: bozuk, ham: ham };
+}
+
+// The unreadable records of a file that may be stored: the first one under
+// each key, and none under a key that a readable lead of the same file
+// takes, since a record that cannot be read never replaces one that can.
+// `okunanlar` is the file's leads by key.
+function hamlariSec(ham, okunanlar) {
+  var secilen = new Map(), atlanan = 0;
+  ham.forEach(function (b) {
+    if (okunanlar.has(b.anahtar) || secilen.has(b.anahtar)) { atlanan++; return; }
+    secilen.set(b.anahtar, b.deger);
+  });
+  return { hamlar: secilen, atlanan: atlanan };
 }
 
 // A file's leads, JSON or CSV by its first character; throws when it is neither.

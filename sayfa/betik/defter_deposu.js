@@ -219,7 +219,8 @@ function defteriIceAktar(metin) {
   var okunan = dosyaAdaylari(metin);
   var zaman = simdi();
   var tekil = tekillestir(okunan.adaylar);
-  var sonuc = { eklenen: 0, guncellenen: 0, atlanan: okunan.bozuk + tekil.atlanan, anahtarlar: [] };
+  var ham = hamlariSec(okunan.ham || [], tekil.adaylar);
+  var sonuc = { eklenen: 0, guncellenen: 0, atlanan: okunan.bozuk + tekil.atlanan + ham.atlanan, anahtarlar: [] };
   return yazmaIslemi(function (depo, sonucuVer) {
     sonucuVer(sonuc);
     tekil.adaylar.forEach(function (a, anahtar) {
@@ -232,13 +233,13 @@ function defteriIceAktar(metin) {
         sonuc.anahtarlar.push(anahtar);
       });
     });
-    (okunan.ham || []).forEach(function (b) {
-      var istek = depo.get(b.anahtar);
+    ham.hamlar.forEach(function (deger, anahtar) {
+      var istek = depo.get(anahtar);
       istek.onsuccess = istekte(istek.transaction, function (o) {
         if (o.target.result !== undefined) { sonuc.atlanan++; return; }
-        depo.put(b.deger, b.anahtar);
+        depo.put(deger, anahtar);
         sonuc.eklenen++;
-        sonuc.anahtarlar.push(b.anahtar);
+        sonuc.anahtarlar.push(anahtar);
       });
     });
   }).then(function (s) {

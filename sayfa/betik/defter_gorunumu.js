@@ -133,7 +133,7 @@ function satirYap(anahtar) {
 
   var harita = oge('td', 'harita');
   harita.dataset.etiket = 'Harita';
-  if (webAdresiMi(k.link)) {
+  if (haritaLinkiMi(k.link)) {
     var a = oge('a', '', 'Haritada aç');
     a.href = k.link;
     a.target = '_blank';

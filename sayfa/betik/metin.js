@@ -31,7 +31,15 @@ function whatsappNumarasi(metin) {
 // wa.me is a page the rep opens by a click, never a resource of ours.
 var WHATSAPP_ADRESI = 'https://wa.me/';
 
-function webAdresiMi(adres) { return /^https?:\/\//i.test(adres); }
+// A map link is clickable only on Google's own hosts: https, then
+// google.com, google.<country>, google.com.<country> or google.co.<country>,
+// alone or after www. or maps., then the end or one of / ? # \ (a browser
+// ends the host at a backslash too). The program holds the same rule for
+// the results (adres::harita_linki_mi). A listing's page can end anywhere,
+// our own close route included, and a book keeps what it was given, so
+// anything else, stored before or not, is shown as text.
+var HARITA_ADRESI = /^https:\/\/(?:www\.|maps\.)?google\.(?:com|(?:com\.|co\.)?[a-z]{2})(?:[\/?#\\]|$)/i;
+function haritaLinkiMi(adres) { return typeof adres === 'string' && HARITA_ADRESI.test(adres); }
 
 // ---- Spreadsheet files ----------------------------------------------------
 
@@ -97,11 +105,13 @@ function tsvOlustur(satirlar) {
 }
 
 // RFC 4180 fields: quoted or not, doubled quotes, CR LF or LF; the
-// separator is ';' (or ',' when the header has no ';').
+// separator is ';', or else a tab (Excel's "Unicode text") or ',' when the
+// header has one and no ';'.
 function csvCoz(metin) {
   metin = metin.replace(/^\uFEFF/, '');
   var ilkSatir = metin.slice(0, metin.search(/\r?\n|$/));
-  var ayirici = ilkSatir.indexOf(';') >= 0 || ilkSatir.indexOf(',') < 0 ? ';' : ',';
+  var ayirici = ilkSatir.indexOf(';') >= 0 ? ';' : ilkSatir.indexOf('\t') >= 0 ? '\t' :
+      ilkSatir.indexOf(',') >= 0 ? ',' : ';';
   var satirlar = [], satir = [], alan = '', i = 0, tirnakta = false;
   while (i < metin.length) {
     var c = metin.charAt(i);
@@ -137,4 +147,23 @@ function bugun() {
   var t = new Date();
   function iki(n) { return (n < 10 ? '0' : '') + n; }
   return t.getFullYear() + '-' + iki(t.getMonth() + 1) + '-' + iki(t.getDate());
+}
+
+// ---- Text files of other programs --------------------------------------------
+
+// The text of a file's bytes (an ArrayBuffer) and the name of its encoding,
+// as Excel saves them: a byte-order mark says UTF-8 or UTF-16; else the
+// bytes are UTF-8 when they are valid UTF-8; else Windows-1254, what "CSV"
+// means in Turkish Excel.
+function dosyaMetni(bayt) {
+  var b = new Uint8Array(bayt);
+  function coz(kodlama, bastan) { return new TextDecoder(kodlama).decode(b.subarray(bastan)); }
+  if (b[0] === 0xEF && b[1] === 0xBB && b[2] === 0xBF) return { metin: coz('utf-8', 3), kodlama: 'UTF-8' };
+  if (b[0] === 0xFF && b[1] === 0xFE) return { metin: coz('utf-16le', 2), kodlama: 'UTF-16 LE' };
+  if (b[0] === 0xFE && b[1] === 0xFF) return { metin: coz('utf-16be', 2), kodlama: 'UTF-16 BE' };
+  try {
+    return { metin: new TextDecoder('utf-8', { fatal: true }).decode(b), kodlama: 'UTF-8' };
+  } catch (e) {
+    return { metin: coz('windows-1254', 0), kodlama: 'Windows-1254 (Türkçe)' };
+  }
 }

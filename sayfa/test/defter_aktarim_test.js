@@ -54,13 +54,43 @@ describe('defter_aktarim', () => {
     assert.deepEqual(a.csvAdaylari(''), { adaylar: [], bozuk: 0 });
   });
 
-  test('json yedeğinin adayları dizi ya da nesne olabilir, okunamayanların yalnızca anahtarlı olanı alınır', () => {
+  test('json yedeğinin adayları dizi ya da nesne olabilir, okunamayanların yalnızca anahtarlı ve değerli olanı alınır', () => {
     const a = aktarim();
     assert.deepEqual(a.jsonAdaylari(JSON.stringify([aday(), { firma_adi: '' }, 3])), { adaylar: [aday()], bozuk: 2, ham: [] });
     const r = a.jsonAdaylari(JSON.stringify({
-      adaylar: [], okunamayanlar: [{ anahtar: 'x', deger: 1 }, { anahtar: 5, deger: 1 }, null, 'y'],
+      adaylar: [], okunamayanlar: [{ anahtar: 'x', deger: 1 }, { anahtar: 5, deger: 1 }, null, 'y', { anahtar: 'z' },
+        { anahtar: 'n', deger: null }],
     }));
-    assert.deepEqual(r.ham, [{ anahtar: 'x', deger: 1 }]);
+    assert.deepEqual(r.ham, [{ anahtar: 'x', deger: 1 }, { anahtar: 'n', deger: null }]);
+    assert.equal(r.bozuk, 4);  // no key, nothing at all, not a record, no value
+    // A value that reads as a lead is one.
+    const okunur = a.jsonAdaylari(JSON.stringify({ adaylar: [], okunamayanlar: [{ anahtar: 'k', deger: aday() }] }));
+    assert.deepEqual(okunur, { adaylar: [aday()], bozuk: 0, ham: [] });
+  });
+
+  test('okunamayan kayıt aynı dosyanın okunan adayının ya da kendinden öncekinin anahtarını alamaz', () => {
+    const a = aktarim();
+    const okunanlar = new Map([['yer:/a', aday()]]);
+    const r = a.hamlariSec([{ anahtar: 'yer:/a', deger: 1 }, { anahtar: 'b', deger: 2 }, { anahtar: 'b', deger: 3 },
+      { anahtar: 'c', deger: null }], okunanlar);
+    assert.deepEqual([...r.hamlar], [['b', 2], ['c', null]]);
+    assert.equal(r.atlanan, 2);
+  });
+
+  test('dosya metni BOM, geçerli UTF-8 ya da Windows-1254 olarak çözülür', () => {
+    const a = aktarim();
+    const bayt = (...b) => new Uint8Array(b.flat()).buffer;
+    const ascii = (m) => [...m].map((c) => c.charCodeAt(0));
+    for (const [girdi, metin, kodlama] of [
+      [bayt(0xEF, 0xBB, 0xBF, ascii('Ad'), 0xC4, 0xB1), 'Adı', 'UTF-8'],
+      [bayt(ascii('Ad'), 0xC4, 0xB1), 'Adı', 'UTF-8'],
+      [bayt(ascii('Ad'), 0xFD, 0x3B, 0xDE, 0xFE, 0xF0, 0xDD), 'Adı;Şşğİ', 'Windows-1254 (Türkçe)'],
+      [bayt(0xFF, 0xFE, 0x41, 0x00, 0x31, 0x01), 'Aı', 'UTF-16 LE'],
+      [bayt(0xFE, 0xFF, 0x00, 0x41, 0x01, 0x31), 'Aı', 'UTF-16 BE'],
+      [bayt(), '', 'UTF-8'],
+    ]) {
+      assert.deepEqual(a.dosyaMetni(girdi), { metin, kodlama }, metin);
+    }
   });
 
   test('içe aktarma raporu sayıları söyler', () => {

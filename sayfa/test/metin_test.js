@@ -165,15 +165,45 @@ describe('metin', () => {
     assert.equal(m.dosyaAdi(['x'.repeat(300)], 'json'), 'x'.repeat(150) + '.json');
   });
 
-  test('web adresi yalnızca http ve https ile başlayan adrestir', () => {
+  // The same cases as the program's own rule (adres_test.cpp): the two must agree.
+  test('harita bağlantısı yalnızca Google sunucusundaki https adresidir', () => {
     for (const [girdi, beklenen] of [
-      ['https://www.google.com/maps/place/x', true],
-      ['HTTP://x', true],
+      ['https://www.google.com/maps/place/Kebap%C3%A7%C4%B1/@41.0,29.0,17z?hl=tr', true],
+      ['https://google.com/maps', true],
+      ['https://maps.google.com.tr/?q=1', true],
+      ['https://www.google.co.uk/maps#x', true],
+      ['https://google.de', true],
+      ['HTTPS://WWW.GOOGLE.COM.TR/maps', true],
+      ['https://www.google.com\\@evil.test/', true],
+      ['https://www.google.com/bir boşluk', true],
+      ['http://www.google.com/maps', false],
+      ['https://127.0.0.1:5000/programi_kapat', false],
+      ['http://127.0.0.1:5000/programi_kapat', false],
+      ['https://localhost:5000/programi_kapat', false],
+      ['https://maps.test/p', false],
+      ['https://www.google.com.evil.test/', false],
+      ['https://www.google.com@evil.test/', false],
+      ['https://evil.test/@www.google.com', false],
+      ['https://www.google.com:5000/', false],
+      ['https://evilgoogle.com/', false],
+      ['https://mail.google.com/', false],
+      ['https://www.maps.google.com/', false],
+      ['https://google.com.', false],
+      ['https://google.c0m.tr/', false],
+      ['https://google.com.tur/', false],
+      ['https://google.org.tr/', false],
+      ['https://google.co.u/', false],
+      ['https://google.çom/', false],
       ['javascript:alert(1)', false],
-      ['//x', false],
+      ['javascript://www.google.com/%0aalert(1)', false],
+      [' https://www.google.com/', false],
+      ['https:/www.google.com/', false],
+      ['//www.google.com/', false],
       ['-', false],
+      ['', false],
+      [undefined, false],
     ]) {
-      assert.equal(m.webAdresiMi(girdi), beklenen, girdi);
+      assert.equal(m.haritaLinkiMi(girdi), beklenen, String(girdi));
     }
   });
 });
