@@ -855,7 +855,9 @@ std::vector<std::string> yabanci_kaynaklar(const std::string& sayfa) {
     hepsi(nitelikler, adres_kalibi, [&](const std::smatch& m) {
       const std::string deger = m[3].matched ? m[3].str() : m[4].matched ? m[4].str() : m[5].str();
       const bool sablon_degeri = deger.starts_with("{{") && deger.ends_with("}}");
-      return kendi_yolu(deger) ||
+      // An image written into the page itself (the page's icon) loads nothing from anywhere.
+      const bool ic_resim = adres::ascii_kucuk_harfle(deger).starts_with("data:image/");
+      return kendi_yolu(deger) || ic_resim ||
              (ad == "a" && adres::ascii_kucuk_harfle(m[1].str()) == "href" && sablon_degeri);
     });
   }
@@ -892,6 +894,7 @@ TEST(app_sablon, sayfa_baska_bir_kokenden_hicbir_sey_yuklemez_ve_oraya_bir_sey_g
            {&govde, "<form action=https://x.test/></form>"},
            {&govde, "<img srcset=\"{{link}}\">"},
            {&govde, "<iframe src=\"{{link}}\"></iframe>"},
+           {&govde, "<iframe src=\"data:text/html,x\"></iframe>"},
            {&stil_sonu, "@import 'x.css';"},
            {&stil_sonu, "body { background: url(\"https://x.test/a.png\"); }"},
            {&betik_sonu, "fetch('https://x.test/veri');"},

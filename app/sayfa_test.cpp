@@ -213,9 +213,9 @@ TEST_F(sayfa_arama, arama_suruyor_gorunur_sonra_tablo_ve_kartlar_gelir) {
   });
   EXPECT_EQ(sayfa["satirlar"], satirlar);
   EXPECT_EQ(sayfa["sira"], "counter(sira)");
-  EXPECT_EQ(sayfa["basliklar"],
-            json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum", "Harita", "Defter"}));
-  EXPECT_EQ(sayfa["baslik_hucresi"], 8);
+  EXPECT_EQ(sayfa["basliklar"], json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum",
+                                             "Harita", "Notlar", "Defter"}));
+  EXPECT_EQ(sayfa["baslik_hucresi"], 9);  // "Notlar" only on paper
   EXPECT_THAT(sayfa["alt_yazi"].get<std::string>(), HasSubstr("Kadıköy/İstanbul"));
   EXPECT_EQ(sayfa["ozet"], "3 işletme bulundu — Sektör: kuaför, Yer: Kadıköy/İstanbul.");
   EXPECT_EQ(sayfa["kartlar"], json::array({{"Kartvizit", "Kabartma Laklı"},
@@ -513,6 +513,8 @@ TEST_F(sayfa_arama, telefon_ekranina_sigar) {
 TEST_F(sayfa_arama, klavye_formu_sirayla_ve_gorunur_odakla_dolasir) {
   ac();
   ara("kuaför", "Kadıköy");
+  // "Tümünü deftere ekle" shows once the book has opened.
+  ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)"), true);
   auto tab = [&] {
     for (const char* tur : {"rawKeyDown", "keyUp"}) {
       sayfa_->komut(
@@ -630,8 +632,8 @@ class sayfa_defter : public sayfa_arama {
   void durum_sec(const std::string& ad, const std::string& durum, tarayici::sayfa* s = nullptr) {
     js("(() => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
        "  tr.querySelector('.ad').textContent === " +
-           json(ad).dump() + "); const sec = tr.querySelector('select'); sec.value = " + json(durum).dump() +
-           "; sec.dispatchEvent(new Event('change')); })()",
+           json(ad).dump() + "); const sec = tr.querySelector('select'); sec.focus(); sec.value = " +
+           json(durum).dump() + "; sec.dispatchEvent(new Event('change')); })()",
        s);
   }
 
@@ -858,6 +860,22 @@ TEST_F(sayfa_defter, duruma_ve_turkce_katlanan_metne_gore_suzer) {
   EXPECT_EQ(suz("", ""), (v{"Işık Berber", "Çağla Salon", "İSTANBUL Kuaför"}));
 }
 
+// Fills a lead's follow-up in its row as the rep does (the fields appear
+// once the follow-up is opened) and lets the row save it.
+static std::string takip_betigi(const std::string& ad, const std::string& gun, const std::string& saat,
+                                const std::string& ne) {
+  return "(async () => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
+         "  tr.querySelector('.ad').textContent === " +
+         json(ad).dump() +
+         "); const d = tr.querySelector('details.takip');"
+         "  if (!d.open) { d.open = true; await new Promise(r => d.addEventListener('toggle', r, { once: "
+         "true })); }"
+         "  d.querySelector('.takip-notu').value = " +
+         json(ne).dump() + "; d.querySelector('.takip-saati').value = " + json(saat).dump() +
+         "; d.querySelector('.takip-tarihi').value = " + json(gun).dump() +
+         "; d.querySelector('.takip-tarihi').dispatchEvent(new Event('change')); return true; })()";
+}
+
 // A listing's page can end on any address, our own close route included:
 // only a Google host makes a live map link, in the results and in the book,
 // for the leads stored before as well. The program's rule is the measure of
@@ -931,7 +949,12 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   not_yaz("Berber Mehmet", "\"Usta\"; -kapalı\nPazartesi");
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "not").size() > 10; }));
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "durum") == "Müşteri"; }));
+  // A follow-up with a time and a text, set in the row's fields.
+  js(takip_betigi("Berber Mehmet", "2031-05-02", "14:30", "Kataloğu götür; fiyat, \"iskonto\""));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "takip_tarihi") == "2031-05-02"; }));
   const json once = kayitlar();
+  EXPECT_EQ(lead_alani(once, "Berber Mehmet", "takip_saati"), "14:30");
+  EXPECT_EQ(lead_alani(once, "Berber Mehmet", "takip_notu"), "Kataloğu götür; fiyat, \"iskonto\"");
 
   test_destek::gecici_klasor indirilenler{"dorvek_defter_indir_"};
   sayfa_->komut("Page.setDownloadBehavior",
@@ -943,7 +966,14 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   const std::string icerik((std::istreambuf_iterator<char>(okunan)), std::istreambuf_iterator<char>());
   EXPECT_THAT(icerik, StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
                                  "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
-                                 "\"Son Değişiklik\"\r\n"));
+                                 "\"Son Değişiklik\";\"Takip Tarihi\";\"Takip Saati\";\"Takip Notu\"\r\n"));
+  // Dates as Turkish Excel shows them, in the rep's own time.
+  EXPECT_THAT(
+      icerik,
+      testing::ContainsRegex(
+          "\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
+          "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, \"\"iskonto\"\"\"\r\n"));
+  EXPECT_THAT(icerik, testing::Not(HasSubstr("Z\"")));
   EXPECT_THAT(icerik,
               HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\";\"-\";\"0532 999 88 77\""));
   EXPECT_THAT(icerik, HasSubstr("\"'-2+3+cmd|' /C calc'!A0\";\"'+1+1\";\"'+49 151 2345678\";\"''@x\""));
@@ -963,16 +993,30 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   ASSERT_TRUE(bekle([&] { return defter_mesaji() != "İçe aktarılıyor…" && defter_mesaji() != ""; }));
   EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 5 eklendi, 0 güncellendi, 0 atlandı.");
   // Every guarded cell comes back exactly; the Turkish telephone comes
-  // back in the grouping the file gave it, as text.
+  // back in the grouping the file gave it, as text; the times to the
+  // minute the CSV keeps.
   json beklenen = once;
   for (auto& a : beklenen) {  // [key, lead]
     if (a[1]["telefon"] == "+90 532 999 88 77") a[1]["telefon"] = "0532 999 88 77";
+    for (const char* alan : {"eklenme", "degisim"})
+      a[1][alan] = a[1][alan].get<std::string>().substr(0, 16) + ":00.000Z";
+    a[1]["takip_degisim"] = "";
   }
-  EXPECT_EQ(kayitlar(), beklenen);
+  json csvden = kayitlar();
+  for (auto& a : csvden) a[1]["takip_degisim"] = "";
+  EXPECT_EQ(csvden, beklenen);
   ASSERT_EQ(defter_satirlari().size(), 5u);
+
+  // The JSON backup keeps the exact times: each of its leads is newer than
+  // the minute, and the book becomes exactly the one backed up.
+  dosya_sec(yedek_dosyasi);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 5 güncellendi, 0 atlandı.");
+  EXPECT_EQ(kayitlar(), once);
 
   // Again: nothing is newer. A backup with one lead changed later wins for
   // that lead only.
+  js("document.getElementById('defter-mesaji').textContent = ''");
   dosya_sec(yedek_dosyasi);
   ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
   EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 5 atlandı.");
@@ -1015,8 +1059,9 @@ TEST_F(sayfa_defter, ice_alinan_dosya_yalnizca_metindir) {
   EXPECT_EQ(s["kalin"], 0);
   EXPECT_EQ(s["baglanti"], 0);
   json k = kayitlar();
-  EXPECT_EQ(lead_alani(k, kotu, "not"), "=HYPERLINK(\"http://kotu\")");
-  EXPECT_EQ(lead_alani(k, kotu, "durum"), "<b>Arandı</b>");
+  // A status that is not one of the book's is kept as the note's text.
+  EXPECT_EQ(lead_alani(k, kotu, "not"), "=HYPERLINK(\"http://kotu\")\nİçe aktarılan durum: <b>Arandı</b>");
+  EXPECT_EQ(lead_alani(k, kotu, "durum"), "Potansiyel");
   EXPECT_EQ(lead_alani(k, "Nesneli", "not"), "");
   EXPECT_EQ(lead_alani(k, "Nesneli", "telefon"), "5321234567");
   json satirlar = defter_satirlari();
@@ -1242,8 +1287,8 @@ TEST_F(sayfa_defter, deponun_reddettigi_yazma_asla_kaydedildi_gorunmez) {
 }
 
 // The page under the strictest policy it is meant to meet: its one inline
-// script and one inline style allowed by their hashes, requests only to its
-// own origin, nothing else. A further inline script that the policy must
+// script and one inline style allowed by their hashes, its own icon as a
+// data: image, requests only to its own origin, nothing else. A further inline script that the policy must
 // refuse shows that it is in force.
 class sayfa_kati_politika : public sayfa_defter {
  protected:
@@ -1277,7 +1322,7 @@ TEST_F(sayfa_kati_politika, yalnizca_kendi_betigi_stili_ve_kokeniyle_her_sey_cal
          "  return btoa(String.fromCharCode(...new Uint8Array(o))); }))");
   politikayi_koy("default-src 'none'; script-src 'sha256-" + ozetler[0].get<std::string>() +
                  "'; style-src 'sha256-" + ozetler[1].get<std::string>() +
-                 "'; connect-src 'self'; form-action 'self'; base-uri 'none'");
+                 "'; img-src data:; connect-src 'self'; form-action 'self'; base-uri 'none'");
   sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
                 json({{"source",
                        "window.__ihlaller = []; document.addEventListener('securitypolicyviolation', e =>"
@@ -1317,4 +1362,395 @@ TEST_F(sayfa_kati_politika, yalnizca_kendi_betigi_stili_ve_kokeniyle_her_sey_cal
   ASSERT_TRUE(bekle([&] { return kapatma_sayisi_.load() == 1; }));
   ASSERT_TRUE(bekle([&] { return js("document.getElementById('kapandi').hidden") == false; }));
   EXPECT_EQ(js(IHLALLER), yalniz_yabanci);
+}
+
+// A rep's day with the book: follow-ups due on a later day (the page's
+// clock moved from one document to the next), today's calls, the book kept
+// safe, and the page under the rep's hands on a phone and on paper.
+class sayfa_takip : public sayfa_defter {
+ protected:
+  // From the next document on, the page's Date runs `gun` days ahead.
+  void saati_kaydir(int gun) {
+    if (!saat_betigi_) {
+      sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
+                    json({{"source",
+                           "(() => { let k = 0; try { k = Number(localStorage.getItem('__kayma') || 0); }"
+                           "  catch (e) { return; } if (!k) return; const G = Date;"
+                           "  class K extends G { constructor(...a) { if (a.length) super(...a);"
+                           "    else super(G.now() + k); } static now() { return G.now() + k; } }"
+                           "  window.Date = K; })()"}})
+                        .dump());
+      saat_betigi_ = true;
+    }
+    js("localStorage.setItem('__kayma', " + std::to_string(gun * 86400000LL) + ")");
+  }
+
+  // The page's own day, `gun` days on, as YYYY-MM-DD.
+  std::string gun_sonra(int gun) {
+    return js("(() => { const t = new Date(); t.setDate(t.getDate() + " + std::to_string(gun) +
+              "); return t.toLocaleDateString('sv-SE'); })()")
+        .get<std::string>();
+  }
+
+  int satir_sirasi(const std::string& ad) {
+    return js("[...document.querySelectorAll('#defter-satirlari tr')].findIndex(tr =>"
+              "  tr.querySelector('.ad').textContent === " +
+              json(ad).dump() + ")")
+        .get<int>();
+  }
+
+  // Opens the lead's follow-up in the book and returns the row's selector.
+  std::string takibi_ac(const std::string& ad) {
+    const int sira = satir_sirasi(ad);
+    EXPECT_GE(sira, 0) << ad;
+    const std::string satir = "#defter-satirlari tr:nth-child(" + std::to_string(sira + 1) + ")";
+    if (js("document.querySelector('" + satir + " details.takip').open") == false) {
+      sayfa_->tikla(sayfa_->ilkini_bul(satir + " details.takip summary"));
+    }
+    EXPECT_TRUE(
+        bekle([&] { return js("!!document.querySelector('" + satir + " .takip-alanlari')") == true; }));
+    return satir;
+  }
+
+  void hizli_sec(const std::string& satir, const std::string& secim) {
+    const int i = js("[...document.querySelectorAll('" + satir +
+                     " button.hizli')].findIndex(b => b.textContent === " + json(secim).dump() + ")")
+                      .get<int>();
+    ASSERT_GE(i, 0) << secim;
+    sayfa_->tikla(sayfa_->hepsini_bul(satir + " button.hizli").at(i));
+  }
+
+  json bugun() {
+    return js(
+        "({ sayac: document.getElementById('bugun-sayaci').hidden ? '' :"
+        "     document.getElementById('bugun-sayaci').textContent,"
+        "   liste: [...document.querySelectorAll('#bugun-listesi li:not(.sonraki)')].map(li =>"
+        "     [li.querySelector('.ad').textContent, li.querySelector('.zaman').textContent,"
+        "      (li.querySelector('.yapilacak') || {}).textContent || '',"
+        "      [...li.querySelectorAll('a')].map(a => a.getAttribute('href'))]) })");
+  }
+
+  bool saat_betigi_ = false;
+};
+
+TEST_F(sayfa_takip, ertesi_gune_konan_takip_o_gun_aranacaklarda_ve_baslikta_tamamlaninca_kalkar) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  const std::string yarin = gun_sonra(1);
+  std::string satir = takibi_ac("Kuaför Ali");
+  hizli_sec(satir, "Yarın");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == yarin; }));
+  sayfa_->tikla(sayfa_->ilkini_bul(satir + " input.takip-notu"));
+  sayfa_->komut("Input.insertText", json({{"text", "Fiyat teklifini sor"}}).dump());
+  ASSERT_TRUE(
+      bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_notu") == "Fiyat teklifini sor"; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "takip_degisim"),
+            lead_alani(kayitlar(), "Kuaför Ali", "degisim"));
+  // Not due today: nothing to call, and the filter finds it.
+  EXPECT_EQ(bugun()["sayac"], "");
+  EXPECT_EQ(bugun()["liste"], json::array());
+  js("const s = document.getElementById('defter-takip'); s.value = 'var'; s.dispatchEvent(new "
+     "Event('change'))");
+  EXPECT_EQ(defter_satirlari().size(), 1u);
+
+  // The next day.
+  saati_kaydir(1);
+  ac();
+  defter_hazir();
+  ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == "Bugün 1 arama"; }));
+  EXPECT_EQ(bugun()["liste"], json::array({{"Kuaför Ali",
+                                            "Bugün",
+                                            "Fiyat teklifini sor",
+                                            {"tel:05321234567", "https://wa.me/905321234567"}}}));
+  EXPECT_EQ(js("document.querySelector('#bugun-listesi').closest('section').querySelector('h3').textContent"),
+            "Bugün aranacaklar");
+
+  // Three days on it is overdue: still today's, and "Gecikenler" finds it.
+  saati_kaydir(3);
+  ac();
+  defter_hazir();
+  ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == "Bugün 1 arama"; }));
+  EXPECT_THAT(bugun()["liste"][0][1].get<std::string>(), StartsWith("Gecikti: "));
+  js("const s = document.getElementById('defter-takip'); s.value = 'geciken'; s.dispatchEvent(new "
+     "Event('change'))");
+  EXPECT_EQ(defter_satirlari().size(), 1u);
+
+  // Done: the follow-up is cleared and the next one offered.
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi button.tamam"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi").empty(); }));
+  ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == ""; }));
+  EXPECT_EQ(bugun()["liste"], json::array());
+  EXPECT_EQ(js("document.activeElement.textContent + ' ' + document.activeElement.closest('li').className"),
+            "Yarın sonraki");
+  const std::string uc_gun_sonra = gun_sonra(3);
+  const int i = js("[...document.querySelectorAll('#bugun-listesi li.sonraki button')].findIndex(b =>"
+                   "  b.textContent === '3 gün sonra')")
+                    .get<int>();
+  sayfa_->tikla(sayfa_->hepsini_bul("#bugun-listesi li.sonraki button").at(i));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == uc_gun_sonra; }));
+  EXPECT_EQ(js("document.querySelectorAll('#bugun-listesi li').length"), 0);
+}
+
+TEST_F(sayfa_takip, takvim_dosyasi_gercek_bir_takvim_okuyucusuyla_okunur) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  not_yaz("Kuaför Ali", "Usta, sabahları; \\ dükkanda");
+  ASSERT_TRUE(bekle([&] { return !lead_alani(kayitlar(), "Kuaför Ali", "not").empty(); }));
+  js(takip_betigi("Kuaför Ali", "2031-05-02", "14:30", "Fiyat, teslim"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == "2031-05-02"; }));
+  js(takip_betigi("Berber Mehmet", "2031-05-05", "", ""));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "takip_tarihi") == "2031-05-05"; }));
+
+  test_destek::gecici_klasor indirilenler{"dorvek_takvim_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#takvime-aktar"));
+  const fs::path ics = indirilen(indirilenler.yol(), ".ics");
+  ASSERT_FALSE(ics.empty());
+  EXPECT_THAT(ics.filename().string(), StartsWith("dorvek_takip_"));
+  const fs::path okuyucu = indirilenler.yol() / "oku.py";
+  std::ofstream(okuyucu) << "import icalendar, json, sys\n"
+                            "c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+                            "print(json.dumps(sorted([[str(e['SUMMARY']), e.decoded('DTSTART').isoformat(),\n"
+                            "  str(e.get('DESCRIPTION', ''))] for e in c.walk('VEVENT')])))\n";
+  const std::string komut =
+      std::string(DORVEK_PYTHON3) + " '" + okuyucu.string() + "' '" + ics.string() + "'";
+  FILE* boru = popen(komut.c_str(), "r");
+  ASSERT_NE(boru, nullptr);
+  std::string cikti;
+  char parca[4096];
+  while (size_t n = fread(parca, 1, sizeof parca, boru)) cikti.append(parca, n);
+  ASSERT_EQ(pclose(boru), 0) << cikti;
+  EXPECT_EQ(
+      json::parse(cikti),
+      json::array({{"Ara: Berber Mehmet (0216 555 00 00)", "2031-05-05",
+                    "Telefon: 0216 555 00 00\nArama: kuaför · Kadıköy"},
+                   {"Ara: Kuaför Ali (0532 123 45 67)", "2031-05-02T14:30:00+03:00",
+                    "Telefon: 0532 123 45 67\nYapılacak: Fiyat, teslim\nNot: Usta, sabahları; \\ dükkanda\n"
+                    "Arama: kuaför · Kadıköy"}}));
+}
+
+TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_hatirlatilir) {
+  // The browser's answers to the page: not kept until the page asks, then kept.
+  sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
+                json({{"source",
+                       "window.__kalicilik = []; StorageManager.prototype.persisted = function () {"
+                       "  return Promise.resolve(window.__kalici === true); };"
+                       "StorageManager.prototype.persist = function () { window.__kalicilik.push('istek');"
+                       "  window.__kalici = true; return Promise.resolve(true); };"}})
+                    .dump());
+  // Read once the page has drawn the line (just after the book).
+  auto durum = [&] {
+    EXPECT_TRUE(bekle([&] { return js("document.getElementById('son-yedek').textContent !== ''") == true; }));
+    return js(
+        "({ kalicilik: document.getElementById('defter-kaliciligi').textContent, istekler: "
+        "window.__kalicilik,"
+        "   son: document.getElementById('son-yedek').textContent,"
+        "   boyut: document.getElementById('defter-boyutu').textContent,"
+        "   hatirlatma: !document.getElementById('yedek-hatirlatmasi').hidden })");
+  };
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  json d = durum();
+  EXPECT_EQ(d["kalicilik"],
+            "Tarayıcı yer daralınca bu defteri silebilir; güvenli yol düzenli yedek almaktır.");
+  EXPECT_EQ(d["istekler"], json::array());  // a bare visit asks nothing
+  EXPECT_EQ(d["son"], "Son yedek: hiç alınmadı");
+  EXPECT_EQ(d["boyut"], "0 aday, 0 KB");
+  EXPECT_EQ(d["hatirlatma"], false);
+
+  for (int i : {0, 1}) {
+    sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(i));
+    ASSERT_TRUE(bekle([&] { return kayitlar().size() == static_cast<size_t>(i + 1); }));
+  }
+  ASSERT_TRUE(bekle([&] { return durum()["kalicilik"] == "Defter kalıcı olarak saklanıyor."; }));
+  d = durum();
+  EXPECT_EQ(d["istekler"], json::array({"istek"}));  // once, on the first lead
+  EXPECT_THAT(d["boyut"].get<std::string>(), testing::MatchesRegex("2 aday, [1-9][0-9]* KB"));
+  EXPECT_EQ(d["hatirlatma"], false);  // a new book does not nag
+
+  // A week on without a backup: the reminder, and its one click.
+  saati_kaydir(8);
+  ac();
+  defter_hazir();
+  ASSERT_EQ(durum()["hatirlatma"], true);
+  test_destek::gecici_klasor indirilenler{"dorvek_yedek_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#hemen-yedek"));
+  const fs::path yedek = indirilen(indirilenler.yol(), ".json");
+  ASSERT_FALSE(yedek.empty());
+  EXPECT_EQ(json::parse(std::ifstream(yedek))["adaylar"].size(), 2u);
+  ASSERT_TRUE(bekle([&] { return durum()["hatirlatma"] == false; }));
+  d = durum();
+  EXPECT_THAT(d["son"].get<std::string>(),
+              testing::MatchesRegex("Son yedek: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}"));
+
+  // A change after it, and another week: reminded again; with no change, never.
+  saati_kaydir(12);
+  ac();
+  defter_hazir();
+  EXPECT_EQ(durum()["hatirlatma"], false);
+  durum_sec("Kuaför Ali", "Arandı");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "durum") == "Arandı"; }));
+  saati_kaydir(16);
+  ac();
+  defter_hazir();
+  EXPECT_EQ(durum()["hatirlatma"], true);
+}
+
+TEST_F(sayfa_takip, odak_sonuc_gelince_ve_ekledikten_sonra_anlamli_bir_yerde_durur) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  auto odak = [&] {
+    return js(
+        "(() => { const e = document.activeElement, tr = e.closest('tr.kayit');"
+        "  return (tr ? tr.dataset.firmaAdi + ': ' : '') + (e.id || e.textContent); })()");
+  };
+  EXPECT_EQ(odak(), "sonuc-ozeti");
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Potansiyel"; }));
+  EXPECT_EQ(odak(), "Berber Mehmet: Deftere ekle");  // the next row's button
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(2));
+  ASSERT_TRUE(bekle([&] { return isaretler()[2] == "Defterde: Potansiyel"; }));
+  EXPECT_EQ(odak(), "Salon Işık: Defterde: Potansiyel");  // the last row: its new mark
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return isaretler()[1] == "Defterde: Potansiyel"; }));
+  EXPECT_EQ(odak(), "sonuc-ozeti");
+
+  // From the top of a freshly opened page the book is two Tab presses and Enter away.
+  ac();
+  defter_hazir();
+  auto tus = [&](const char* ad, int kod) {
+    for (const char* tur : {"rawKeyDown", "keyUp"}) {
+      sayfa_->komut("Input.dispatchKeyEvent",
+                    json({{"type", tur}, {"key", ad}, {"code", ad}, {"windowsVirtualKeyCode", kod}}).dump());
+    }
+  };
+  tus("Tab", 9);
+  tus("Tab", 9);
+  EXPECT_EQ(js("document.activeElement.textContent"), "Defterime geç");
+  tus("Enter", 13);
+  ASSERT_TRUE(bekle([&] { return js("document.activeElement.id") == "defter-basligi"; }));
+}
+
+TEST_F(sayfa_takip, telefonda_dokunma_hedefleri_en_az_44_piksel_bos_alanlar_gizli_satirlar_kisa) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  sayfa_->komut("Emulation.setDeviceMetricsOverride",
+                R"({"width": 375, "height": 812, "deviceScaleFactor": 3, "mobile": true})");
+  takibi_ac("Kuaför Ali");  // its fields count too
+  json s = js(
+      "(() => { const kapali = e => { const d = e.closest('details'); return d && !d.open && "
+      "!e.closest('summary'); };"
+      "  const g = e => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden' && "
+      "!kapali(e);"
+      "  const hedefler = [...document.querySelectorAll('#sonuc-tablosu a, #sonuc-tablosu button,"
+      "    #sonuc-tablosu summary, #defter a, #defter button, #defter summary, #defter select,"
+      "    #defter input:not([type=file]), #defter textarea')].filter(g);"
+      "  const kutu = e => e.getBoundingClientRect();"
+      "  const ad = e => (e.textContent.trim() || e.getAttribute('aria-label') || e.className).slice(0, 40);"
+      "  const kucuk = hedefler.filter(e => kutu(e).width < 44 || kutu(e).height < 44)"
+      "    .map(e => ad(e) + ' ' + Math.round(kutu(e).width) + 'x' + Math.round(kutu(e).height));"
+      "  const cakisan = [];"
+      "  hedefler.forEach((a, i) => hedefler.slice(i + 1).forEach(b => { const x = kutu(a), y = kutu(b);"
+      "    if (!a.contains(b) && !b.contains(a) && x.left < y.right && y.left < x.right && x.top < y.bottom"
+      "        && y.top < x.bottom) cakisan.push(ad(a) + ' / ' + ad(b)); }));"
+      "  return { sayi: hedefler.length, kucuk, cakisan, genislik: document.documentElement.scrollWidth,"
+      "    tireler: [...document.querySelectorAll('#sonuc-tablosu tr.kayit td, #defter-satirlari td')]"
+      "      .filter(td => g(td) && td.textContent.trim() === '-').length,"
+      "    satir: [...document.querySelectorAll('#defter-satirlari tr')].filter(tr => !tr.querySelector("
+      "      'details[open]')).map(tr => Math.round(tr.getBoundingClientRect().height)) }; })()");
+  EXPECT_GT(s["sayi"].get<int>(), 25);
+  EXPECT_EQ(s["kucuk"], json::array());
+  EXPECT_EQ(s["cakisan"], json::array());
+  EXPECT_LE(s["genislik"].get<int>(), 375);
+  EXPECT_EQ(s["tireler"], 0);  // a card leaves out what is not known
+  ASSERT_EQ(s["satir"].size(), 2u);
+  // About 330 px a lead before; a card now takes a line per thing to tap.
+  for (const auto& h : s["satir"]) EXPECT_LE(h.get<int>(), 270) << s["satir"];
+}
+
+TEST_F(sayfa_takip, defterdeki_sonuc_defterin_durumunu_gosterir_yazdirilan_liste_sade) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 1; }));
+  durum_sec("Kuaför Ali", "Arandı");
+  ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Arandı"; }));
+  EXPECT_EQ(js("[...document.querySelectorAll('#sonuc-tablosu tr.kayit td.durum .durum-metni')].map(td =>"
+               "  td.textContent)"),
+            json::array({"Arandı", "Potansiyel", "Potansiyel"}));
+  // The follow-up is set right on the result, and the book has it.
+  const std::string yarin = gun_sonra(1);
+  sayfa_->tikla(sayfa_->ilkini_bul("#sonuc-tablosu tr.kayit td.durum details.takip summary"));
+  ASSERT_TRUE(
+      bekle([&] { return js("!!document.querySelector('#sonuc-tablosu .takip-alanlari')") == true; }));
+  hizli_sec("#sonuc-tablosu tr.kayit:nth-child(1)", "Yarın");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == yarin; }));
+  ASSERT_TRUE(bekle([&] {
+    return js("document.querySelector('#defter-satirlari details.takip summary').textContent")
+               .get<std::string>()
+               .find("Takip: ") == 0;
+  }));
+  EXPECT_THAT(js("document.querySelector('link[rel=icon]').href").get<std::string>(),
+              StartsWith("data:image/png;base64,"));
+  EXPECT_GT(js("document.querySelector('meta[name=description]').content.length").get<int>(), 20);
+
+  sayfa_->komut("Emulation.setEmulatedMedia", R"({"media": "print"})");
+  json p =
+      js("(() => { const g = e => e.getClientRects().length > 0;"
+         "  return { metin: document.body.innerText,"
+         "    basliklar: [...document.querySelectorAll('#sonuc-tablosu thead th')].filter(g).map(t => "
+         "t.textContent),"
+         "    durumlar: [...document.querySelectorAll('#sonuc-tablosu td.durum')].filter(g).map(t => "
+         "t.innerText.trim()),"
+         "    notlar: [...document.querySelectorAll('#sonuc-tablosu td.yazdirma-sutunu')].filter(g)"
+         "      .map(t => [t.textContent, t.getBoundingClientRect().width > 80]) }; })()");
+  EXPECT_EQ(p["basliklar"], json::array({"#", "Firma Adı", "Puan", "Telefon", "E-posta", "Durum", "Notlar"}));
+  EXPECT_EQ(p["durumlar"], json::array({"Arandı", "Potansiyel", "Potansiyel"}));
+  EXPECT_EQ(p["notlar"], json::array({{"", true}, {"", true}, {"", true}}));
+  const std::string metin = p["metin"].get<std::string>();
+  EXPECT_THAT(metin, HasSubstr("0532 123 45 67"));
+  EXPECT_THAT(metin, testing::Not(HasSubstr("WhatsApp")));
+  size_t kac = 0;
+  for (size_t i = metin.find("Kadıköy"); i != std::string::npos; i = metin.find("Kadıköy", i + 1)) ++kac;
+  EXPECT_EQ(kac, 1u) << metin;
+}
+
+TEST_F(sayfa_takip, duzenleme_bitince_son_degisen_uste_cikar_imlecin_altinda_kaymaz) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  auto adlar = [&] {
+    json a = json::array();
+    for (const auto& s : defter_satirlari()) a.push_back(s["ad"]);
+    return a;
+  };
+  const json once = adlar();
+  const std::string son = once[2].get<std::string>();
+  not_yaz(son, "Perşembe ara");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), son, "not") == "Perşembe ara"; }));
+  ASSERT_TRUE(bekle([&] {
+    return js("document.activeElement.closest('tr').querySelector('.kayit-durumu').textContent") ==
+           "Kaydedildi";
+  }));
+  EXPECT_EQ(adlar(), once);  // the rep is still in the row
+  sayfa_->tikla(sayfa_->ilkini_bul("#defter-ara"));
+  ASSERT_TRUE(bekle([&] { return adlar()[0] == son; }));
+  EXPECT_EQ(adlar(), json::array({son, once[0], once[1]}));
 }

@@ -1,8 +1,10 @@
-// The lead book with 5,000 leads in real headless Chromium: the in-process
-// page, a book filled straight into its database, then the time to open it
-// (from the start of the page load until the book is on screen), to filter
-// on one keystroke (until the page has laid out the new list, and until
-// the next frame), to export it, and to import its own export again.
+// The lead book with 5,000 leads in real headless Chromium, 1,000 of them
+// with a follow-up (a third overdue or due today): the in-process page, a
+// book filled straight into its database, then the time to open it (from
+// the start of the page load until the book and today's calls are on
+// screen), to draw "Bugün aranacaklar" again, to filter on one keystroke
+// and on the overdue ones (until the page has laid out the new list, and
+// until the next frame), to export it, and to import its own export again.
 
 #include <httplib.h>
 
@@ -26,6 +28,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int ADAY_SAYISI = 5000;
+constexpr int TAKIPLI_SAYISI = 1000;
 
 // Fills the page's book in one transaction with leads shaped as the page
 // stores them.
@@ -39,13 +42,18 @@ new Promise((tamam, red) => {
   r.onsuccess = () => {
     const tx = r.result.transaction('adaylar', 'readwrite'), d = tx.objectStore('adaylar');
     const t0 = Date.parse('2026-01-01T00:00:00.000Z');
+    const adim = Math.floor(ADET / TAKIPLI);
+    const gun = n => { const t = new Date(); t.setDate(t.getDate() + n); return t.toLocaleDateString('sv-SE'); };
     for (let i = 0; i < ADET; i++) {
       const ad = 'İşletme ' + i + ' ' + sektorler[i % 6];
       const z = new Date(t0 + i * 60000).toISOString();
-      d.put({ sema: 1, firma_adi: ad, puan: '-', telefon: '0532 ' + String(1000000 + i).slice(1), mail: '-',
+      const takipli = i % adim === 0 && i / adim < TAKIPLI;
+      d.put({ sema: 2, firma_adi: ad, puan: '-', telefon: '0532 ' + String(1000000 + i).slice(1), mail: '-',
               durum: durumlar[i % 6], link: 'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z',
               sektor: sektorler[i % 6], il_ilce: yerler[(i * 7) % 6], not: i % 3 ? '' : 'Not ' + i + ': geri ara',
-              eklenme: z, degisim: z }, 'yer:/maps/place/Isletme ' + i + '/@41,29,17z');
+              eklenme: z, degisim: z, takip_tarihi: takipli ? gun((i / adim) % 30 - 10) : '',
+              takip_saati: takipli && i % 2 ? '10:30' : '', takip_notu: takipli ? 'Fiyat sor' : '',
+              takip_degisim: takipli ? z : '' }, 'yer:/maps/place/Isletme ' + i + '/@41,29,17z');
     }
     tx.oncomplete = () => { r.result.close(); tamam(ADET); };
     tx.onabort = () => red(tx.error);
@@ -96,7 +104,8 @@ int main() {
     const std::string adres = "http://127.0.0.1:" + std::to_string(port) + "/";
     sayfa.git(adres, std::chrono::seconds(20));
     sayfa.degerlendir("window.dorvek.defter.hazir()");
-    sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) + "; " + DOLDUR);
+    sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) +
+                      ", TAKIPLI = " + std::to_string(TAKIPLI_SAYISI) + "; " + DOLDUR);
 
     double acilis_toplam = 0;
     const int ACILIS_TEKRARI = 5;
@@ -105,9 +114,26 @@ int main() {
       bekle(sayfa, "window.dorvek.defter.acilisSuresi() !== null");
       acilis_toplam += json::parse(sayfa.degerlendir("window.dorvek.defter.acilisSuresi()")).get<double>();
     }
-    std::printf("adaylar: %d\n", ADAY_SAYISI);
+    std::printf("adaylar: %d, takipli: %d\n", ADAY_SAYISI, TAKIPLI_SAYISI);
     std::printf("açılış (sayfa yüklemesinin başından defter ekranda olana, %d kez ortalama): %.1f ms\n",
                 ACILIS_TEKRARI, acilis_toplam / ACILIS_TEKRARI);
+
+    json b = json::parse(sayfa.degerlendir(
+        "(() => { const t0 = performance.now(); window.dorvek.defter.bugunuCiz(); void "
+        "document.body.offsetHeight;"
+        "  return [performance.now() - t0, document.querySelectorAll('#bugun-listesi li').length]; })()"));
+    std::printf("\"Bugün aranacaklar\" yeniden çizim: %.1f ms (%d aday)\n", b[0].get<double>(),
+                b[1].get<int>());
+    json g = json::parse(sayfa.degerlendir(
+        "new Promise(tamam => { const s = document.getElementById('defter-takip'); const t0 = "
+        "performance.now();"
+        "  s.value = 'geciken'; s.dispatchEvent(new Event('change')); void document.body.offsetHeight;"
+        "  const t1 = performance.now(); requestAnimationFrame(() => setTimeout(() => { const r = [t1 - t0,"
+        "    performance.now() - t0, document.querySelectorAll('#defter-satirlari tr').length];"
+        "    s.value = ''; s.dispatchEvent(new Event('change')); tamam(r); }, 0)); })"));
+    std::printf(
+        "süzme \"Gecikenler\": düzene kadar %.1f ms, sonraki kareye kadar %.1f ms (%d satır ekranda)\n",
+        g[0].get<double>(), g[1].get<double>(), g[2].get<int>());
 
     // A rep typing "kuaf", then clearing it, then one digit of a telephone.
     for (const char* metin : {"k", "ku", "kua", "kuaf", "", "0532 0012", "geri ara"}) {

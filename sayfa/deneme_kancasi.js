@@ -13,6 +13,7 @@ window.dorvek = {
     csv: defterCsv,
     json: defterJson,
     iceAktar: function (metin) { return iceAktar(metin).then(iceAktarmaRaporu); },
+    bugunuCiz: bugunuYenidenCiz,
     anahtar: anahtarBul,
     katla: katla
   }

@@ -19,6 +19,8 @@ const TARAYICI = ['window', 'document', 'navigator', 'URL', 'Blob', 'performance
 const IZINLER = {
   'sayfa_verisi.js': ['document'],
   'metin.js': [],
+  'takip.js': [],
+  'yedek.js': [],
   'defter_modeli.js': [],
   'defter_aktarim.js': [],
   'defter_deposu.js': ['indexedDB', 'DOMException', 'BroadcastChannel'],

@@ -6,9 +6,17 @@ var acilisSuresi = null;  // when the book was open and shown, in ms since the p
 // Reads a file into the book and shows the book as it then is.
 function iceAktar(metin) {
   return defteriIceAktar(metin).then(function (s) {
+    if (s.eklenen) kaliciligiIste();
     defteriGoster();
     return s;
   });
+}
+
+// A backup is the book's file as JSON; taking one, or the CSV, is remembered.
+function yedekAl() {
+  indir(defterJson(), defterDosyaAdi('json'), 'application/json');
+  yedekAlindi();
+  mesajVer('defter-mesaji', 'Defterin yedeği indirildi: ' + defterDosyaAdi('json'));
 }
 
 var buArama = aramaFormunuKur();
@@ -19,15 +27,26 @@ defterDeposu.uyar = hataGoster;
 digerSekmeleriDinle(defteriGoster, function (e) { hataGoster('Defter okunamadı: ' + defterHatasi(e)); });
 defterSuzgecleriniKur();
 sonucDugmeleriniKur();
+defterListesi.satiriTazele = function (anahtar) {
+  var tr = satirlar.get(anahtar);
+  if (tr) satiriGuncelle(tr, anahtar);
+};
+defterListesi.kaydedilemedi = function (anahtar, degisiklik, hata) {
+  kaydedilemedi(anahtar, degisiklik, hata, satirlar.get(anahtar));
+};
+defterListesi.hataGoster = hataGoster;
+defterListesi.listeyiGoster = listeyiGoster;
+siralamayiKur();
+bugunuKur();
+yedekDugmeleriniKur(yedekAl);
 
 bul('defter-csv').addEventListener('click', function () {
   indir(defterCsv(), defterDosyaAdi('csv'), 'text/csv;charset=utf-8');
+  yedekAlindi();
   mesajVer('defter-mesaji', 'Defter CSV olarak indirildi: ' + defterDosyaAdi('csv'));
 });
-bul('defter-yedek').addEventListener('click', function () {
-  indir(defterJson(), defterDosyaAdi('json'), 'application/json');
-  mesajVer('defter-mesaji', 'Defterin yedeği indirildi: ' + defterDosyaAdi('json'));
-});
+bul('defter-yedek').addEventListener('click', yedekAl);
+bul('takvime-aktar').addEventListener('click', takvimeAktar);
 
 var dosyaGirdisi = bul('defter-dosya');
 bul('defter-ice-aktar').addEventListener('click', function () { dosyaGirdisi.click(); });
@@ -59,6 +78,7 @@ dosyaGirdisi.addEventListener('change', function () {
 });
 
 bul('defter').hidden = false;
+kaliciligiOku();
 defterDeposu.hazir = defteriAc().then(function () {
   defteriGoster();
   acilisSuresi = performance.now();

@@ -1,11 +1,20 @@
 // The book's files: its CSV and JSON backup, and reading such a file back into leads; no DOM, no storage.
 
-var DEFTER_BASLIKLARI = BASLIKLAR.concat(['Sektör', 'İl / İlçe', 'Not', 'Eklenme', 'Son Değişiklik']);
-var DEFTER_SUTUNLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim']);
+var DEFTER_BASLIKLARI = BASLIKLAR.concat(['Sektör', 'İl / İlçe', 'Not', 'Eklenme', 'Son Değişiklik', 'Takip Tarihi',
+                                          'Takip Saati', 'Takip Notu']);
+var DEFTER_SUTUNLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim', 'takip_tarihi', 'takip_saati',
+                                       'takip_notu']);
+
+// The dates as Turkish Excel shows and reads them, in the rep's own time;
+// the JSON backup keeps the exact ISO times.
+var CSV_YAZIMI = { eklenme: csvZamani, degisim: csvZamani, takip_tarihi: csvGunu };
+var CSV_OKUMASI = { eklenme: csvZamaniniCoz, degisim: csvZamaniniCoz, takip_tarihi: csvGunuCoz, takip_saati: csvSaatiCoz };
 
 function defterCsv() {
   return csvOlustur([DEFTER_BASLIKLARI].concat(siraliAdaylar().map(function (g) {
-    return DEFTER_SUTUNLARI.map(function (al) { return disaAktarilan(al, g.k[al]); });
+    return DEFTER_SUTUNLARI.map(function (al) {
+      return CSV_YAZIMI[al] ? CSV_YAZIMI[al](g.k[al]) : disaAktarilan(al, g.k[al]);
+    });
   })));
 }
 
@@ -34,7 +43,10 @@ function csvAdaylari(metin) {
   satirlar.slice(1).forEach(function (s) {
     if (s.length === 1 && s[0] === '') return;  // an empty line
     var d = {};
-    Object.keys(sutun).forEach(function (al) { d[al] = hucreyiCoz(s[sutun[al]] === undefined ? '' : s[sutun[al]]); });
+    Object.keys(sutun).forEach(function (al) {
+      d[al] = hucreyiCoz(s[sutun[al]] === undefined ? '' : s[sutun[al]]);
+      if (CSV_OKUMASI[al]) d[al] = CSV_OKUMASI[al](d[al]);
+    });
     var a = dosyadanAday(d);
     if (a) adaylar.push(a); else bozuk++;
   });

@@ -190,6 +190,8 @@ function adayiDegistir(anahtar, degisiklik) {
       if (!k) throw new DOMException('Aday defterde bulunamadı', 'NotFoundError');
       Object.keys(degisiklik).forEach(function (al) { k[al] = degisiklik[al]; });
       k.degisim = zaman;
+      // The follow-up keeps its own change time for the merge of backups.
+      if (TAKIP_ALANLARI.some(function (al) { return al in degisiklik; })) k.takip_degisim = zaman;
       depo.put(k, anahtar);
       sonucuVer(k);
     });

@@ -8,6 +8,7 @@ var gosterilen = SAYFA_BOYU;
 var notZamanlayicilari = new Map();
 var suzgecMetni = '';
 var suzgecDurumu = '';
+var suzgecTakibi = '';
 var DURUM_KALIBI = null;
 var sonucAnahtarlari = [];
 var ekleHatalari = new Set();  // keys of results whose adding failed
@@ -64,6 +65,8 @@ function kaydet(anahtar, degisiklik, satir) {
     satir.querySelector('.kayit-durumu').textContent = 'Kaydedildi';
     sayilariGoster();
     isaretleriGoster();
+    bugunuGoster();
+    siralamayiTazele();
   }, function (e) {
     kaydedilemedi(anahtar, degisiklik, e, satir);
   });
@@ -92,6 +95,7 @@ function satirYap(anahtar) {
   var tel = oge('td', 'telefon');
   tel.dataset.etiket = 'Telefon';
   tel.appendChild(telefonBaglantilari(k.telefon));
+  if (k.telefon === '-' || !k.telefon) tel.classList.add('bos-alan');
   tr.appendChild(tel);
 
   var durum = oge('td', 'durum');
@@ -100,6 +104,7 @@ function satirYap(anahtar) {
   sec.setAttribute('aria-label', 'Durum: ' + k.firma_adi);
   sec.addEventListener('change', function () { kaydet(anahtar, { durum: sec.value }, tr); });
   durum.appendChild(sec);
+  durum.appendChild(takipDuzenleyici(anahtar));
   tr.appendChild(durum);
 
   var not = oge('td', 'not');
@@ -136,6 +141,7 @@ function satirYap(anahtar) {
     harita.appendChild(a);
   } else {
     harita.textContent = k.link;
+    if (!k.link || k.link === '-') harita.classList.add('bos-alan');
   }
   tr.appendChild(harita);
 
@@ -182,6 +188,7 @@ function satiriGuncelle(tr, anahtar) {
   if (document.activeElement !== alan && !notZamanlayicilari.has(anahtar) && alan.value !== k.not) alan.value = k.not;
   tr.querySelector('.eklenme').textContent = 'Eklendi: ' + tarihGoster(k.eklenme);
   tr.querySelector('.degisim').textContent = 'Değişti: ' + tarihGoster(k.degisim);
+  takipDuzenleyicisiniGuncelle(tr.querySelector('details.takip'), k);
   var kaydedilmemis = defter.kaydedilmemis.has(anahtar);
   tr.classList.toggle('kaydedilmemis', kaydedilmemis);
   tr.querySelector('.kaydedilmedi').hidden = !kaydedilmemis;
@@ -235,7 +242,7 @@ function bozuklariGoster() {
 // book stays as quick to filter as a short one.
 function listeyiGoster() {
   var govde = bul('defter-satirlari');
-  var liste = suzulmus(suzgecMetni, suzgecDurumu);
+  var liste = suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi);
   var parca = document.createDocumentFragment();
   var n = Math.min(liste.length, gosterilen);
   for (var i = 0; i < n; i++) {
@@ -263,6 +270,8 @@ function defteriGoster() {
   listeyiGoster();
   bozuklariGoster();
   isaretleriGoster();
+  bugunuGoster();
+  yedegiGoster();
 }
 
 function defterSuzgecleriniKur() {
@@ -273,6 +282,11 @@ function defterSuzgecleriniKur() {
   });
   bul('defter-durum').addEventListener('change', function () {
     suzgecDurumu = this.value;
+    gosterilen = SAYFA_BOYU;
+    listeyiGoster();
+  });
+  bul('defter-takip').addEventListener('change', function () {
+    suzgecTakibi = this.value;
     gosterilen = SAYFA_BOYU;
     listeyiGoster();
   });
@@ -292,7 +306,8 @@ function isaretleriGoster() {
     var k = defter.adaylar.has(anahtar) ? ekranDegeri(anahtar) : null;
     var durum = k ? k.durum : (defter.bozuklar.has(anahtar) ? 'okunamayan kayıt' : '');
     var isaret = hucre.querySelector('.isaret');
-    var dugme = hucre.querySelector('button');
+    var dugme = hucre.querySelector('button.ekle');
+    durumHucresiniGoster(tr, anahtar, k);
     isaret.textContent = durum ? 'Defterde: ' + durum : '';
     isaret.hidden = !durum;
     dugme.hidden = !!durum;
@@ -304,11 +319,26 @@ function isaretleriGoster() {
   hepsi.disabled = eklenecek === 0;
 }
 
+// After an add the focus stays where the rep works: the next row's button,
+// or else the row's new mark.
+function eklemedenSonraOdakla(i) {
+  for (var j = i + 1; j < sonucSatirlari.length; j++) {
+    var d = sonucSatirlari[j].querySelector('td.eylem button.ekle');
+    if (!d.hidden) { d.focus(); return; }
+  }
+  var isaret = sonucSatirlari[i].querySelector('td.eylem .isaret');
+  if (!isaret.hidden) {
+    isaret.tabIndex = -1;
+    isaret.focus();
+  }
+}
+
 // Adds results to the book and says how it went; a failed add is marked
-// on its row.
+// on its row. Resolves once it is shown, whether it was stored or not.
 function sonuclariEkle(kayitlar) {
   var anahtarlar = kayitlar.map(anahtarBul);
-  deftereEkle(kayitlar, bilinenArama).then(function (sonuc) {
+  return deftereEkle(kayitlar, bilinenArama).then(function (sonuc) {
+    if (sonuc.eklenen.length) kaliciligiIste();
     anahtarlar.forEach(function (a) { ekleHatalari.delete(a); });
     var m = sonuc.eklenen.length + ' aday deftere eklendi';
     if (sonuc.vardi.length) m += ', ' + sonuc.vardi.length + ' aday zaten defterdeydi';
@@ -333,14 +363,18 @@ function sonucDugmeleriniKur() {
   sonucSatirlari.forEach(function (tr, i) {
     var hucre = oge('td', 'eylem');
     hucre.dataset.etiket = 'Defter';
-    var dugme = oge('button', 'kucuk', 'Deftere ekle');
+    var dugme = oge('button', 'kucuk ekle', 'Deftere ekle');
     dugme.type = 'button';
     dugme.setAttribute('aria-label', tr.dataset.firmaAdi + ' adayını deftere ekle');
-    dugme.addEventListener('click', function () { sonuclariEkle([kayitlariOku()[i]]); });
+    dugme.addEventListener('click', function () {
+      sonuclariEkle([kayitlariOku()[i]]).then(function () { eklemedenSonraOdakla(i); });
+    });
     hucre.appendChild(dugme);
     hucre.appendChild(oge('span', 'isaret'));
     hucre.appendChild(oge('span', 'kaydedilmedi', 'Kaydedilmedi'));
     tr.appendChild(hucre);
   });
-  bul('tumunu-ekle').addEventListener('click', function () { sonuclariEkle(kayitlariOku()); });
+  bul('tumunu-ekle').addEventListener('click', function () {
+    sonuclariEkle(kayitlariOku()).then(function () { bul('sonuc-ozeti').focus(); });
+  });
 }

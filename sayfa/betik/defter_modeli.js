@@ -1,12 +1,19 @@
 // The lead book's model: statuses, keys, the record's shape, decoding, merging, the book in memory; no DOM, no storage.
 
-var KAYIT_SEMASI = 1;
+var KAYIT_SEMASI = 2;
 var DURUMLAR = ['Potansiyel', 'Arandı', 'İlgileniyor', 'Teklif verildi', 'Müşteri', 'Olumsuz'];
-var METIN_ALANLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim']);
+var METIN_ALANLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim']).concat(TAKIP_ALANLARI);
 
 // Steps that bring a lead of an older record shape to the current one,
 // by its `sema`; a shape with no step is shown as unreadable and kept.
-var KAYIT_YUKSELTMELERI = {};
+var KAYIT_YUKSELTMELERI = {
+  // 1 -> 2: a follow-up, none yet.
+  1: function (d) {
+    var y = Object.assign({}, d, { sema: 2 });
+    TAKIP_ALANLARI.forEach(function (al) { y[al] = ''; });
+    return y;
+  }
+};
 
 // The book as this tab knows it.
 var defter = {
@@ -77,6 +84,7 @@ function yeniAday(kayit, arama, zaman) {
   a.not = '';
   a.eklenme = zaman;
   a.degisim = zaman;
+  TAKIP_ALANLARI.forEach(function (al) { a[al] = ''; });
   return a;
 }
 
@@ -90,9 +98,15 @@ function dosyadanAday(d) {
     a[al] = typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '';
   });
   if (!a.firma_adi.trim()) return null;
-  if (!a.durum) a.durum = DURUMLAR[0];
+  var durum = iceAlinanDurum(a.durum, a.not, DURUMLAR, katla);
+  a.durum = durum.durum;
+  a.not = durum.not;
   a.eklenme = gecerliZaman(a.eklenme);
   a.degisim = gecerliZaman(a.degisim);
+  // A day or a time that is not a real one is none; the text stays.
+  if (!gecerliGun(a.takip_tarihi)) a.takip_tarihi = '';
+  if (!gecerliSaat(a.takip_saati)) a.takip_saati = '';
+  a.takip_degisim = gecerliZaman(a.takip_degisim);
   return a;
 }
 
@@ -123,9 +137,17 @@ function birlestir(varOlan, a, zaman) {
     return { islem: 'ekle', aday: a };
   }
   var k = kaydiCoz(varOlan);
-  if (!k || !a.degisim || a.degisim <= k.degisim) return { islem: 'atla' };
-  if (!a.eklenme) a.eklenme = k.eklenme;
-  return { islem: 'guncelle', aday: a };
+  if (!k) return { islem: 'atla' };
+  // The follow-up by its own change time: a backup from another computer
+  // may hold a later one even where the book changed the lead since.
+  var dosyaYeni = !!a.degisim && a.degisim > k.degisim;
+  var takip = takipBirlestir(k, a, dosyaYeni);
+  if (dosyaYeni) {
+    if (!a.eklenme) a.eklenme = k.eklenme;
+    return { islem: 'guncelle', aday: Object.assign(a, takip) };
+  }
+  var takipDegisti = TAKIP_ALANLARI.some(function (al) { return takip[al] !== k[al]; });
+  return takipDegisti ? { islem: 'guncelle', aday: Object.assign({}, k, takip) } : { islem: 'atla' };
 }
 
 // ---- The book in memory ------------------------------------------------------
@@ -164,11 +186,15 @@ function siraliAdaylar() {
   return defter.sirali;
 }
 
-// The leads that a text (folded the Turkish way) and a status ('' for all) keep.
-function suzulmus(metin, durumSuzgeci) {
+// The leads that a text (folded the Turkish way), a status ('' for all)
+// and a follow-up filter ('' all, 'var' those with one, 'geciken' the
+// overdue ones at `simdiki`) keep.
+function suzulmus(metin, durumSuzgeci, takipSuzgeci, simdiki) {
   var m = katla(metin.trim());
   return siraliAdaylar().filter(function (g) {
     var durum = (defter.kaydedilmemis.get(g.anahtar) || {}).durum || g.k.durum;
+    if (takipSuzgeci === 'var' && !takipVar(g.k)) return false;
+    if (takipSuzgeci === 'geciken' && takipDurumu(g.k, simdiki || new Date()) !== 'geciken') return false;
     return (!durumSuzgeci || durum === durumSuzgeci) && (!m || g.ara.indexOf(m) >= 0);
   });
 }

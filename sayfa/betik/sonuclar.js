@@ -41,6 +41,10 @@ function sonuclariKur(arama) {
     var hucre = tr.querySelector('td.telefon');
     hucre.textContent = '';
     hucre.appendChild(telefonBaglantilari(tr.dataset.telefon));
+    // What the finder could not learn is "-": a card on a phone leaves it out.
+    Array.prototype.forEach.call(tr.querySelectorAll('td[data-etiket]'), function (td) {
+      if (td.textContent.trim() === '-') td.classList.add('bos-alan');
+    });
   });
 
   if (arama.aramaYapildi) {
@@ -59,6 +63,8 @@ function sonuclariKur(arama) {
     }
   }
   if (sonucSatirlari.length > 0) bul('sonuc-araclari').hidden = false;
+  // The answer has come: the rep starts from what it found.
+  if (arama.aramaYapildi) bul('sonuc-ozeti').focus();
 
   yazdirmaBilgisi();
   window.addEventListener('beforeprint', yazdirmaBilgisi);

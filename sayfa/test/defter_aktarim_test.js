@@ -5,13 +5,14 @@ const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { yukle } = require('./yukle');
 
-function aktarim() { return yukle(['metin.js', 'defter_modeli.js', 'defter_aktarim.js']); }
+function aktarim() { return yukle(['metin.js', 'takip.js', 'defter_modeli.js', 'defter_aktarim.js']); }
 
 function aday(degisiklik) {
   return Object.assign({
-    sema: 1, firma_adi: 'Kuaför Ali', puan: '-', telefon: '+90 532 123 45 67', mail: '-', durum: 'Arandı',
+    sema: 2, firma_adi: 'Kuaför Ali', puan: '-', telefon: '+90 532 123 45 67', mail: '-', durum: 'Arandı',
     link: 'https://www.google.com/maps/place/A', sektor: 'kuaför', il_ilce: 'Kadıköy', not: 'ara;\r\n"yarın"',
     eklenme: '2024-01-01T10:00:00.000Z', degisim: '2024-01-02T10:00:00.000Z',
+    takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '',
   }, degisiklik);
 }
 

@@ -1,0 +1,339 @@
+// Follow-ups on screen: the editor on a lead's row and on a result in the book, "Bugün aranacaklar", the header count.
+
+var TAKIP_NOTU_BEKLEMESI_MS = 600;
+
+// What the follow-ups need of the book's list, which comes after this file
+// and uses it; the wiring fills these in.
+var defterListesi = {
+  satiriTazele: function () {},   // (anahtar): the lead's row, if it is on screen, drawn again
+  kaydedilemedi: function () {},  // (anahtar, degisiklik, hata): the change shown as not saved
+  hataGoster: function () {},     // (metin): the book's error line ('' clears it)
+  listeyiGoster: function () {}   // the list laid out again
+};
+var takipZamanlayicilari = new Map();  // key -> the pending save of a follow-up's text
+var sonrakiSorulanlar = [];            // keys whose follow-up was just done: the next one is offered
+var bugunImzasi = null;                // what "Bugün aranacaklar" shows now, to redraw only on a change
+var BUGUN_SAYFA_BOYU = 20;
+var bugunGosterilen = BUGUN_SAYFA_BOYU;
+
+function takipMetni(k) {
+  if (!takipVar(k)) return '';
+  return csvGunu(k.takip_tarihi) + (k.takip_saati ? ' ' + k.takip_saati : '') +
+      (k.takip_notu ? ' · ' + k.takip_notu : '');
+}
+
+// The editor: a summary that is one short line, opened for the date, the
+// time, the quick choices and what to do. Every change is saved at once,
+// the text a moment after the last keystroke. The fields are made when it
+// is first opened: a long book's rows stay cheap.
+function takipDuzenleyici(anahtar) {
+  var kutu = oge('details', 'takip');
+  kutu.dataset.anahtar = anahtar;
+  kutu.appendChild(oge('summary', 'takip-ozeti'));
+  kutu.addEventListener('toggle', function () {
+    if (kutu.open && !kutu.querySelector('.takip-alanlari')) {
+      takipAlanlariniYap(kutu, anahtar);
+      takipDuzenleyicisiniGuncelle(kutu, ekranDegeri(anahtar));
+    }
+  });
+  takipDuzenleyicisiniGuncelle(kutu, defter.adaylar.get(anahtar));
+  return kutu;
+}
+
+function takipAlanlariniYap(kutu, anahtar) {
+  var k = defter.adaylar.get(anahtar);
+  var alanlar = oge('div', 'takip-alanlari');
+  function alan(etiket, tur, sinif) {
+    var l = oge('label', 'takip-alani');
+    l.appendChild(oge('span', 'kucuk-yazi', etiket));
+    var g = document.createElement('input');
+    g.type = tur;
+    g.className = sinif;
+    l.appendChild(g);
+    alanlar.appendChild(l);
+    return g;
+  }
+  var tarih = alan('Takip tarihi', 'date', 'takip-tarihi');
+  tarih.setAttribute('aria-label', 'Takip tarihi: ' + k.firma_adi);
+  var saat = alan('Saat (isteğe bağlı)', 'time', 'takip-saati');
+  saat.setAttribute('aria-label', 'Takip saati: ' + k.firma_adi);
+  var hizli = oge('div', 'hizli-secimler');
+  HIZLI_SECIMLER.forEach(function (s) {
+    var d = oge('button', 'kucuk hizli', s);
+    d.type = 'button';
+    d.addEventListener('click', function () {
+      tarih.value = hizliTarih(s, gunMetni(new Date()));
+      takipAlanlariniKaydet(anahtar, kutu);
+    });
+    hizli.appendChild(d);
+  });
+  alanlar.appendChild(hizli);
+  var ne = alan('Ne yapılacak', 'text', 'takip-notu');
+  ne.maxLength = 200;
+  ne.placeholder = 'ör. fiyat teklifini sor';
+  ne.setAttribute('aria-label', 'Takipte yapılacak: ' + k.firma_adi);
+  var kaldir = oge('button', 'kucuk takip-kaldir', 'Takibi kaldır');
+  kaldir.type = 'button';
+  kaldir.addEventListener('click', function () {
+    tarih.value = ''; saat.value = ''; ne.value = '';
+    takipAlanlariniKaydet(anahtar, kutu);
+  });
+  alanlar.appendChild(kaldir);
+  kutu.appendChild(alanlar);
+
+  tarih.addEventListener('change', function () { takipAlanlariniKaydet(anahtar, kutu); });
+  saat.addEventListener('change', function () { takipAlanlariniKaydet(anahtar, kutu); });
+  ne.addEventListener('input', function () {
+    var z = takipZamanlayicilari.get(anahtar);
+    if (z) window.clearTimeout(z);
+    takipZamanlayicilari.set(anahtar, window.setTimeout(function () {
+      takipAlanlariniKaydet(anahtar, kutu);
+    }, TAKIP_NOTU_BEKLEMESI_MS));
+  });
+  ne.addEventListener('blur', function () {
+    if (takipZamanlayicilari.has(anahtar)) takipAlanlariniKaydet(anahtar, kutu);
+  });
+}
+
+function takipDuzenleyicisiniGuncelle(kutu, k) {
+  var metin = takipMetni(k);
+  var d = takipDurumu(k, new Date());
+  var ozet = kutu.querySelector('summary');
+  ozet.textContent = metin ? 'Takip: ' + metin : 'Takip ekle';
+  ozet.classList.toggle('geciken', d === 'geciken');
+  ozet.classList.toggle('bugun', d === 'bugun');
+  // The fields the rep is in wait: what they type is saved in a moment.
+  if (!kutu.querySelector('.takip-alanlari') || kutu.contains(document.activeElement) ||
+      takipZamanlayicilari.has(kutu.dataset.anahtar)) {
+    return;
+  }
+  kutu.querySelector('.takip-tarihi').value = takipVar(k) ? k.takip_tarihi : '';
+  kutu.querySelector('.takip-saati').value = k.takip_saati;
+  kutu.querySelector('.takip-notu').value = k.takip_notu;
+}
+
+function takipAlanlariniKaydet(anahtar, kutu) {
+  var z = takipZamanlayicilari.get(anahtar);
+  if (z) { window.clearTimeout(z); takipZamanlayicilari.delete(anahtar); }
+  // What the rep typed is kept even before a day is chosen; without a day
+  // it is no follow-up yet.
+  var tarih = kutu.querySelector('.takip-tarihi').value;
+  var saat = kutu.querySelector('.takip-saati').value;
+  takibiKaydet(anahtar, {
+    takip_tarihi: gecerliGun(tarih) ? tarih : '',
+    takip_saati: gecerliSaat(saat) ? saat : '',
+    takip_notu: kutu.querySelector('.takip-notu').value.trim()
+  });
+}
+
+// Stores a follow-up; every place that shows the lead follows. A refused
+// write is shown as not saved, as any other change of a lead.
+function takibiKaydet(anahtar, degisiklik) {
+  var k = ekranDegeri(anahtar);
+  if (k && TAKIP_ALANLARI.every(function (al) { return al === 'takip_degisim' || k[al] === degisiklik[al]; }) &&
+      !defter.kaydedilmemis.has(anahtar)) {
+    return Promise.resolve(k);
+  }
+  return adayiDegistir(anahtar, degisiklik).then(function (yeni) {
+    var bekleyen = defter.kaydedilmemis.get(anahtar);
+    if (bekleyen) {
+      Object.keys(degisiklik).forEach(function (al) { delete bekleyen[al]; });
+      if (!Object.keys(bekleyen).length) defter.kaydedilmemis.delete(anahtar);
+    }
+    if (!defter.kaydedilmemis.size) defterListesi.hataGoster('');
+    takipGorunumleriniGuncelle(anahtar);
+    siralamayiTazele();
+    return yeni;
+  }, function (e) {
+    defterListesi.kaydedilemedi(anahtar, degisiklik, e);
+    takipGorunumleriniGuncelle(anahtar);
+    throw e;
+  });
+}
+
+function takipGorunumleriniGuncelle(anahtar) {
+  var k = ekranDegeri(anahtar);
+  if (k) defterListesi.satiriTazele(anahtar);
+  Array.prototype.forEach.call(document.querySelectorAll('#sonuc-tablosu details.takip'), function (kutu) {
+    if (kutu.dataset.anahtar === anahtar && k) takipDuzenleyicisiniGuncelle(kutu, k);
+  });
+  bugunuGoster();
+}
+
+// A result already in the book shows the book's status, and its
+// follow-up can be set right there.
+function durumHucresiniGoster(tr, anahtar, k) {
+  var hucre = tr.querySelector('td.durum');
+  var metin = hucre.querySelector('.durum-metni');
+  if (!metin) {
+    hucre.textContent = '';
+    metin = oge('span', 'durum-metni');
+    hucre.appendChild(metin);
+  }
+  metin.textContent = k ? k.durum : tr.dataset.durum;
+  var takip = hucre.querySelector('details.takip');
+  if (k && !takip) {
+    takip = takipDuzenleyici(anahtar);
+    hucre.appendChild(takip);
+  }
+  if (takip) {
+    takip.hidden = !k;
+    if (k) takipDuzenleyicisiniGuncelle(takip, k);
+  }
+}
+
+// ---- The book's order ------------------------------------------------------
+
+// The newest change goes on top, but never while the rep is in the list:
+// rows that move under the cursor lose the place and the focus. The list
+// is laid out again once the focus has left it.
+var siralamaBekliyor = false;
+
+function siralamayiTazele() {
+  var govde = bul('defter-satirlari');
+  if (govde.contains(document.activeElement)) { siralamaBekliyor = true; return; }
+  siralamaBekliyor = false;
+  defterListesi.listeyiGoster();
+}
+
+function siralamayiKur() {
+  var govde = bul('defter-satirlari');
+  govde.addEventListener('focusout', function () {
+    // After the focus has moved: a window that loses the focus keeps it here.
+    window.setTimeout(function () {
+      if (siralamaBekliyor && !govde.contains(document.activeElement)) siralamayiTazele();
+    }, 0);
+  });
+}
+
+// ---- Today's calls -----------------------------------------------------------
+
+function bugunuGoster() {
+  var simdiki = new Date();
+  var liste = bugunAranacaklar(siraliAdaylar().map(function (g) {
+    return { anahtar: g.anahtar, k: ekranDegeri(g.anahtar) };
+  }), simdiki);
+  sonrakiSorulanlar = sonrakiSorulanlar.filter(function (a) {
+    return defter.adaylar.has(a) && !takipVar(defter.adaylar.get(a));
+  });
+  var gosterilecek = liste.slice(0, bugunGosterilen);
+  var imza = JSON.stringify([gosterilecek.map(function (g) {
+    return [g.anahtar, g.durum, takipMetni(g.k), g.k.telefon, g.k.firma_adi];
+  }), sonrakiSorulanlar, liste.length]);
+  var sayac = bul('bugun-sayaci');
+  sayac.textContent = 'Bugün ' + liste.length + ' arama';
+  sayac.hidden = liste.length === 0;
+  if (imza === bugunImzasi) return;
+  bugunImzasi = imza;
+  var kap = bul('bugun-listesi');
+  var odak = document.activeElement && kap.contains(document.activeElement) ?
+      document.activeElement.closest('li') : null;
+  var odakAnahtari = odak ? odak.dataset.anahtar : null;
+  kap.textContent = '';
+  gosterilecek.forEach(function (g) { kap.appendChild(bugunSatiri(g)); });
+  sonrakiSorulanlar.forEach(function (a) { kap.appendChild(sonrakiTakipSorusu(a)); });
+  bul('bugun-bos').hidden = kap.children.length > 0;
+  var daha = bul('bugun-daha');
+  daha.hidden = gosterilecek.length >= liste.length;
+  daha.textContent = 'Daha fazla göster (' + (liste.length - gosterilecek.length) + ' kaldı)';
+  if (odakAnahtari) {
+    var ayni = bugunSatiriBul(odakAnahtari, '');
+    if (ayni) ayni.querySelector('button').focus();
+  }
+}
+
+// The list's item for a lead, of that class ('' any).
+function bugunSatiriBul(anahtar, sinif) {
+  return Array.prototype.find.call(bul('bugun-listesi').children, function (li) {
+    return li.dataset.anahtar === anahtar && (!sinif || li.classList.contains(sinif));
+  }) || null;
+}
+
+function bugunSatiri(g) {
+  var k = g.k;
+  var li = oge('li', g.durum === 'geciken' ? 'geciken' : '');
+  li.dataset.anahtar = g.anahtar;
+  var bas = oge('div', 'bugun-basi');
+  bas.appendChild(oge('strong', 'ad', k.firma_adi));
+  var ne = g.durum === 'geciken' ? 'Gecikti: ' + csvGunu(k.takip_tarihi) + (k.takip_saati ? ' ' + k.takip_saati : '') :
+      'Bugün' + (k.takip_saati ? ' ' + k.takip_saati : '');
+  bas.appendChild(oge('span', 'zaman', ne));
+  li.appendChild(bas);
+  if (k.takip_notu) li.appendChild(oge('span', 'kucuk-yazi yapilacak', k.takip_notu));
+  var alt = oge('div', 'bugun-eylemleri');
+  alt.appendChild(telefonBaglantilari(k.telefon));
+  var tamam = oge('button', 'kucuk tamam', 'Tamamlandı');
+  tamam.type = 'button';
+  tamam.setAttribute('aria-label', k.firma_adi + ' araması tamamlandı');
+  tamam.addEventListener('click', function () { takibiTamamla(g.anahtar); });
+  alt.appendChild(tamam);
+  li.appendChild(alt);
+  return li;
+}
+
+// Done clears the follow-up and offers the next one for the same lead.
+function takibiTamamla(anahtar) {
+  takibiKaydet(anahtar, { takip_tarihi: '', takip_saati: '', takip_notu: '' }).then(function () {
+    if (sonrakiSorulanlar.indexOf(anahtar) < 0) sonrakiSorulanlar.push(anahtar);
+    bugunuGoster();
+    var soru = bugunSatiriBul(anahtar, 'sonraki');
+    if (soru) soru.querySelector('button').focus();
+  }, function () { /* shown as not saved */ });
+}
+
+function sonrakiTakipSorusu(anahtar) {
+  var k = defter.adaylar.get(anahtar);
+  var li = oge('li', 'sonraki');
+  li.dataset.anahtar = anahtar;
+  li.appendChild(oge('span', '', '“' + k.firma_adi + '” tamamlandı. Sonraki takip: '));
+  var secenekler = oge('span', 'hizli-secimler');
+  HIZLI_SECIMLER.concat(['Gerek yok']).forEach(function (s) {
+    var d = oge('button', 'kucuk hizli', s);
+    d.type = 'button';
+    d.addEventListener('click', function () {
+      sonrakiSorulanlar = sonrakiSorulanlar.filter(function (a) { return a !== anahtar; });
+      var sonra = function () {
+        bugunuGoster();
+        var ilk = bul('bugun-listesi').querySelector('button');
+        (ilk || bul('bugun-basligi')).focus();
+      };
+      if (s === 'Gerek yok') { sonra(); return; }
+      var gun = hizliTarih(s, gunMetni(new Date()));
+      takibiKaydet(anahtar, { takip_tarihi: gun, takip_saati: '', takip_notu: '' }).then(function () {
+        mesajVer('defter-mesaji', '“' + k.firma_adi + '” için sonraki takip: ' + csvGunu(gun) + '.');
+        sonra();
+      }, sonra);
+    });
+    secenekler.appendChild(d);
+  });
+  li.appendChild(secenekler);
+  return li;
+}
+
+// Drawn again even when nothing changed: for the page's benchmark.
+function bugunuYenidenCiz() {
+  bugunImzasi = null;
+  bugunuGoster();
+}
+
+// The day turns while the page is open: the list follows the clock.
+function bugunuKur() {
+  window.setInterval(bugunuGoster, 60 * 1000);
+  bul('bugun-daha').addEventListener('click', function () {
+    bugunGosterilen += BUGUN_SAYFA_BOYU;
+    bugunuGoster();
+  });
+}
+
+// ---- The calendar file -------------------------------------------------------
+
+function takvimeAktar() {
+  var liste = siraliAdaylar().filter(function (g) { return takipVar(g.k); });
+  if (!liste.length) {
+    mesajVer('defter-mesaji', 'Takvime aktarılacak takip yok. Bir adaya takip tarihi verin.', true);
+    return;
+  }
+  var ad = defterDosyaAdi('ics').replace(/^dorvek_defter/, 'dorvek_takip');
+  indir(icsOlustur(liste, new Date()), ad, 'text/calendar;charset=utf-8');
+  mesajVer('defter-mesaji', liste.length + ' takip takvim dosyasına aktarıldı: ' + ad);
+}
