@@ -13,12 +13,13 @@ const sira = fs.readFileSync(path.join(__dirname, 'betikler.txt'), 'utf8').split
 const bildirdikleri = (kod) => [...kod.matchAll(/^(?:function|var) ([A-Za-z_$][\w$]*)/gm)].map((m) => m[1]);
 
 // What of the browser each file may touch. The model, the book's files and
-// the text rules know no browser at all; the store knows the database and
-// the channel between tabs, never the document.
+// the text rules know no browser at all (the text rules decode a file's
+// bytes with TextDecoder, which Node has too); the store knows the database
+// and the channel between tabs, never the document.
 const TARAYICI = ['window', 'document', 'navigator', 'URL', 'Blob', 'performance', 'fetch'];
 const IZINLER = {
   'sayfa_verisi.js': ['document'],
-  'metin.js': [],
+  'metin.js': ['TextDecoder'],
   'takip.js': [],
   'yedek.js': [],
   'defter_modeli.js': [],

@@ -38,7 +38,7 @@ var WHATSAPP_ADRESI = 'https://wa.me/';
 // the results (adres::harita_linki_mi). A listing's page can end anywhere,
 // our own close route included, and a book keeps what it was given, so
 // anything else, stored before or not, is shown as text.
-var HARITA_ADRESI = /^https:\/\/(?:www\.|maps\.)?google\.(?:com|(?:com\.|co\.)?[a-z]{2})(?:[\/?#\\]|$)/i;
+var HARITA_ADRESI = /^https:\/\/(?:www\.|maps\.)?google\.(?:com|(?:com\.|co\.)?[a-z]{2})(?:[/?#\\]|$)/i;
 function haritaLinkiMi(adres) { return typeof adres === 'string' && HARITA_ADRESI.test(adres); }
 
 // ---- Spreadsheet files ----------------------------------------------------
