@@ -257,9 +257,17 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
       }
     }
   }
-  // Moved in: set_content would copy the page once more.
-  yanit.body = sayfayi_olustur(ayarlar.sablon_klasoru, arama, onerilen_urunler);
-  yanit.set_header("Content-Type", "text/html; charset=utf-8");
+  // Sent as it is, through a provider of known length: the page goes only to
+  // the browser on this machine, and cpp-httplib compresses a body at
+  // brotli's slowest quality, which held every load of the page some
+  // hundred milliseconds (more as the page grows) to save bytes loopback
+  // carries in no time.
+  auto sayfa =
+      std::make_shared<const std::string>(sayfayi_olustur(ayarlar.sablon_klasoru, arama, onerilen_urunler));
+  yanit.set_content_provider(sayfa->size(), "text/html; charset=utf-8",
+                             [sayfa](size_t konum, size_t uzunluk, httplib::DataSink& hedef) {
+                               return hedef.write(sayfa->data() + konum, uzunluk);
+                             });
 }
 
 // The places for searches: at most ESZAMANLI_ARAMA_SINIRI run, at most

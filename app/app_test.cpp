@@ -133,6 +133,23 @@ TEST_F(app_sunucu, duz_sayfa_surumu_gosterir_ve_hicbir_sey_calistirmaz) {
   EXPECT_EQ(konsol.metin(), "");
 }
 
+// The page goes to the browser on this machine: compressing it would only
+// hold up its every load, a Chromium asks for brotli and gzip.
+TEST_F(app_sunucu, sayfa_tarayici_sikistirma_istese_de_sikistirilmadan_uzunluguyla_gelir) {
+  const std::pair<const char*, const char*> istekler[] = {{"GET", ""},
+                                                          {"POST", "sektor=kebap&il_ilce=Fatih"}};
+  for (const auto& [yontem, govde] : istekler) {
+    auto y = gonder(yontem, "/", govde, "application/x-www-form-urlencoded",
+                    {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+    ASSERT_TRUE(y) << yontem;
+    EXPECT_EQ(y->status, 200) << yontem;
+    EXPECT_FALSE(y->has_header("Content-Encoding")) << yontem;
+    EXPECT_EQ(y->get_header_value("Content-Length"), std::to_string(y->body.size())) << yontem;
+    EXPECT_THAT(y->body, HasSubstr("Sürüm 1.0")) << yontem;
+    EXPECT_THAT(y->body, HasSubstr("</html>")) << yontem;
+  }
+}
+
 TEST_F(app_sunucu, arama_once_oneriye_sonra_bulucuya_degerleri_degistirmeden_sorar) {
   struct durum {
     std::string govde, sektor, lokasyon;

@@ -2,9 +2,9 @@
 // with a follow-up (a third overdue or due today): the in-process page, a
 // book filled straight into its database, then the time to open it (from
 // the start of the page load until the book and today's calls are on
-// screen), to draw "Bugün aranacaklar" again, to filter on one keystroke
-// and on the overdue ones (until the page has laid out the new list, and
-// until the next frame), to export it, and to import its own export again.
+// screen, and how much of that the server's answer took), to draw "Bugün aranacaklar" again, to filter on one
+// keystroke and on the overdue ones (until the page has laid out the new list, and until the next frame), to
+// export it, and to import its own export again.
 
 #include <httplib.h>
 
@@ -107,16 +107,23 @@ int main() {
     sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) +
                       ", TAKIPLI = " + std::to_string(TAKIPLI_SAYISI) + "; " + DOLDUR);
 
-    double acilis_toplam = 0;
+    // The opening's share that is the server's: until the page's first
+    // byte has come.
+    double acilis_toplam = 0, ilk_bayt_toplam = 0;
     const int ACILIS_TEKRARI = 5;
     for (int i = 0; i < ACILIS_TEKRARI; ++i) {
       sayfa.git(adres, std::chrono::seconds(20));
       bekle(sayfa, "window.dorvek.defter.acilisSuresi() !== null");
-      acilis_toplam += json::parse(sayfa.degerlendir("window.dorvek.defter.acilisSuresi()")).get<double>();
+      json a =
+          json::parse(sayfa.degerlendir("[window.dorvek.defter.acilisSuresi(), "
+                                        "performance.getEntriesByType('navigation')[0].responseStart]"));
+      acilis_toplam += a[0].get<double>();
+      ilk_bayt_toplam += a[1].get<double>();
     }
     std::printf("adaylar: %d, takipli: %d\n", ADAY_SAYISI, TAKIPLI_SAYISI);
     std::printf("açılış (sayfa yüklemesinin başından defter ekranda olana, %d kez ortalama): %.1f ms\n",
                 ACILIS_TEKRARI, acilis_toplam / ACILIS_TEKRARI);
+    std::printf("  bunun sayfanın ilk baytına kadarki kısmı: %.1f ms\n", ilk_bayt_toplam / ACILIS_TEKRARI);
 
     json b = json::parse(sayfa.degerlendir(
         "(() => { const t0 = performance.now(); window.dorvek.defter.bugunuCiz(); void "
