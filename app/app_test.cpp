@@ -533,9 +533,16 @@ class app_arama_sirasi : public app_sunucu {
       c.set_read_timeout(std::chrono::seconds(30));
       const auto bas = std::chrono::steady_clock::now();
       // The listen backlog is short: a connection refused while the others
-      // are being accepted is made again (Windows refuses at once).
+      // are being accepted is made again (Windows refuses at once); on two
+      // busy cores one of the twenty connections made at once is now and then
+      // reset unanswered about 1.2 s later. Either is sent again, as a browser
+      // would; the counts below still hold every search to exactly one answer
+      // and no more than two to running.
       auto y = c.Post("/", "sektor=" + sektor + "&il_ilce=Fatih", "application/x-www-form-urlencoded");
-      for (int i = 0; i < 100 && !y && y.error() == httplib::Error::Connection; ++i) {
+      auto yeniden = [&] {
+        return !y && (y.error() == httplib::Error::Connection || y.error() == httplib::Error::Read);
+      };
+      for (int i = 0; i < 100 && yeniden(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         y = c.Post("/", "sektor=" + sektor + "&il_ilce=Fatih", "application/x-www-form-urlencoded");
       }
