@@ -8,7 +8,6 @@
 //
 //   tarayici_bellek [N]
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "platform/konsol.hpp"
 #include "scraper/scraper.hpp"
 #include "test_destek/deneme_sitesi.hpp"
+#include "test_destek/konsol_yakalayici.hpp"
 #include "test_destek/surec_gozcusu.hpp"
 
 namespace {
@@ -105,13 +105,10 @@ bool bir_arama(scraper::tarama_ayarlari ayarlar, olcum& o) {
       o.islemci_ms += islemci_ms(pid);
     }
   };
-  int eski = ::dup(STDOUT_FILENO);
-  int bos = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  ::dup2(bos, STDOUT_FILENO);
-  ::close(bos);
+  // The search's own lines stay off the figures.
+  test_destek::konsol_yakalayici sessiz;
   const size_t kayit = scraper::google_maps_bot("fırın", "onbes", ayarlar).size();
-  ::dup2(eski, STDOUT_FILENO);
-  ::close(eski);
+  sessiz.metin();
   return kayit == ILAN_SAYISI && ilanlar == ILAN_SAYISI;
 }
 
