@@ -56,6 +56,7 @@ int main() {
   // First of all, so that an installer started a moment later already
   // finds the program running.
   platform::calistigini_bildir();
+  platform::konsol_basligini_koy("DORVEK");
   satir_yaz(std::string(48, '-'));
   satir_yaz("--- DORVEK - BAŞLATILIYOR ---");
   satir_yaz(std::string(48, '-'));

@@ -35,6 +35,8 @@ void satir_yaz(std::string_view satir) { tamamini_yaz(STDOUT_FILENO, satir); }
 
 void hata_satiri_yaz(std::string_view satir) { tamamini_yaz(STDERR_FILENO, satir); }
 
+void konsol_basligini_koy(std::string_view /*baslik*/) {}
+
 bool satir_oku() {
   bool herhangi = false;
   char c;

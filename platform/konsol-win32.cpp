@@ -61,6 +61,10 @@ void satir_yaz(std::string_view satir) { tamamini_yaz(STD_OUTPUT_HANDLE, satir);
 
 void hata_satiri_yaz(std::string_view satir) { tamamini_yaz(STD_ERROR_HANDLE, satir); }
 
+// Without a console (output into a pipe, no window) there is nothing to
+// title, and nothing to report.
+void konsol_basligini_koy(std::string_view baslik) { ::SetConsoleTitleW(genis(baslik).c_str()); }
+
 // A console in line mode hands over the whole line with its CRLF once ENTER
 // is pressed; a pipe, what was written into it. Either way the line ends at
 // the '\n'.

@@ -23,6 +23,11 @@ void satir_yaz(std::string_view satir);
 // Writes `satir` and SATIR_SONU to standard error, flushed.
 void hata_satiri_yaz(std::string_view satir);
 
+// Gives the console window the title `baslik`. A Windows console opened for
+// the program is otherwise titled with the program's full path; a terminal
+// elsewhere belongs to whoever started the program and keeps its own title.
+void konsol_basligini_koy(std::string_view baslik);
+
 // Reads one line from standard input and throws it away. Returns false when
 // the input was already at its end (closed or empty), true otherwise.
 bool satir_oku();
