@@ -238,19 +238,22 @@ TEST_F(sayfa_arama, arama_suruyor_gorunur_sonra_tablo_ve_kartlar_gelir) {
   EXPECT_EQ(arama_sayisi(), 1u);
 }
 
+// A Turkish number is shown as it is dialled, in the results and in the
+// book; the stored text stays as found.
 TEST_F(sayfa_arama, telefon_whatsapp_ve_harita_baglantilari) {
   struct durum {
-    std::string telefon, tel, whatsapp;  // empty: no such link
+    std::string telefon, gosterilen, tel, whatsapp;  // empty: no such link
   };
   const durum durumlar[] = {
-      {"0532 123 45 67", "tel:05321234567", "https://wa.me/905321234567"},
-      {"+90 532 123 45 67", "tel:+905321234567", "https://wa.me/905321234567"},
-      {"5321234567", "tel:5321234567", "https://wa.me/905321234567"},
-      {"(0555) 987-65-43", "tel:05559876543", "https://wa.me/905559876543"},
-      {"0216 555 00 00", "tel:02165550000", ""},     // a landline: no WhatsApp
-      {"+49 151 2345678", "tel:+491512345678", ""},  // a foreign mobile
-      {"0532 123 45 6", "tel:0532123456", ""},       // one digit short
-      {"-", "", ""},
+      {"0532 123 45 67", "0532 123 45 67", "tel:05321234567", "https://wa.me/905321234567"},
+      {"+90 532 123 45 67", "0532 123 45 67", "tel:+905321234567", "https://wa.me/905321234567"},
+      {"5321234567", "5321234567", "tel:5321234567", "https://wa.me/905321234567"},
+      {"(0555) 987-65-43", "0555 987 65 43", "tel:05559876543", "https://wa.me/905559876543"},
+      {"+90 (216) 000-00-00", "0216 000 00 00", "tel:+902160000000", ""},  // a landline: no WhatsApp
+      {"+49 151 2345678", "+49 151 2345678", "tel:+491512345678", ""},     // a foreign mobile
+      {"13812345678", "13812345678", "tel:13812345678", ""},               // eleven digits, not Turkish
+      {"0532 123 45 6", "0532 123 45 6", "tel:0532123456", ""},            // one digit short
+      {"-", "-", "", ""},
   };
   firmalar_.clear();
   for (const auto& d : durumlar) {
@@ -275,10 +278,22 @@ TEST_F(sayfa_arama, telefon_whatsapp_ve_harita_baglantilari) {
     if (!d.whatsapp.empty()) {
       EXPECT_EQ(hucreler[i]["wa_hedef"], "_blank|noopener noreferrer");
     }
-    EXPECT_THAT(hucreler[i]["metin"].get<std::string>(), StartsWith(d.telefon));
+    EXPECT_EQ(hucreler[i]["metin"], d.gosterilen + (d.whatsapp.empty() ? "" : "WhatsApp")) << d.telefon;
     EXPECT_EQ(hucreler[i]["harita"], "_blank|noopener noreferrer");
   }
   EXPECT_EQ(hucreler.back()["harita"], "");  // not a web address: text only
+
+  ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)"), true);
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] {
+    return js("document.querySelectorAll('#defter-satirlari tr').length") == std::size(durumlar) + 1;
+  }));
+  const json defterde =
+      js("Object.fromEntries([...document.querySelectorAll('#defter-satirlari tr')].map(tr =>"
+         "  [tr.querySelector('.ad').textContent, tr.querySelector('td.telefon a.tel') ?"
+         "     tr.querySelector('td.telefon a.tel').textContent : "
+         "tr.querySelector('td.telefon').textContent]))");
+  for (const auto& d : durumlar) EXPECT_EQ(defterde["Firma " + d.telefon], d.gosterilen) << d.telefon;
 }
 
 TEST_F(sayfa_arama, kayittaki_isaretleme_metin_olarak_kalir) {
@@ -467,12 +482,16 @@ TEST_F(sayfa_arama, disa_aktarilan_turk_telefonu_ulusal_gruplamayla_yazilir) {
       {"\u00A00216\u202F123 45\t67 ", "0216 123 45 67"},
       {"4440444", "444 0 444"},
       {"444 04 44", "444 0 444"},
+      {"+90 (532) 000-00-00", "0532 000 00 00"},
+      {"0532-123-45-67", "0532 123 45 67"},
+      {"(0216) 555 01 01", "0216 555 01 01"},
+      {"0090 532 123 45 67", "0532 123 45 67"},
       {"+49 151 2345678", "'+49 151 2345678"},
+      {"+44 20 7946 0000", "'+44 20 7946 0000"},
       {"+90 532 123 45 678", "'+90 532 123 45 678"},
+      {"13812345678", "13812345678"},
       {"5321234567", "5321234567"},
       {"0532 123 45 6", "0532 123 45 6"},
-      {"0090 532 123 45 67", "0090 532 123 45 67"},
-      {"(0216) 555 01 01", "(0216) 555 01 01"},
       {"4441234 dahili 5", "4441234 dahili 5"},
       {"-", "-"},
   };
@@ -533,7 +552,7 @@ TEST_F(sayfa_arama, klavye_formu_sirayla_ve_gorunur_odakla_dolasir) {
   EXPECT_EQ(tab(), "tabloyu-kopyala solid 3px");
   EXPECT_EQ(tab(), "yazdir solid 3px");
   EXPECT_EQ(tab(), "tumunu-ekle solid 3px");
-  EXPECT_EQ(tab(), "tel solid 3px");  // then the first business's links
+  EXPECT_EQ(tab(), "tel bolunmez solid 3px");  // then the first business's links
 }
 
 TEST_F(sayfa_arama, arama_ve_tarihle_bir_arama_listesi_yazdirir) {
@@ -679,6 +698,13 @@ class sayfa_defter : public sayfa_arama {
       return !suruyor && !bulunan.empty();
     });
     return bulunan;
+  }
+
+  // The unreadable records as listed: key and value, without the button.
+  json bozuk_listesi() {
+    return js(
+        "[...document.querySelectorAll('#bozuk-listesi li')].map(li =>"
+        "  li.querySelector('strong').textContent + li.querySelector('.bozuk').textContent)");
   }
 
   json defter_mesaji(tarayici::sayfa* s = nullptr) {
@@ -861,7 +887,8 @@ TEST_F(sayfa_defter, duruma_ve_turkce_katlanan_metne_gore_suzer) {
 }
 
 // Fills a lead's follow-up in its row as the rep does (the fields appear
-// once the follow-up is opened) and lets the row save it.
+// once the follow-up is opened), each field saving itself; the day last,
+// so that once it is stored the others are too.
 static std::string takip_betigi(const std::string& ad, const std::string& gun, const std::string& saat,
                                 const std::string& ne) {
   return "(async () => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find(tr =>"
@@ -870,10 +897,11 @@ static std::string takip_betigi(const std::string& ad, const std::string& gun, c
          "); const d = tr.querySelector('details.takip');"
          "  if (!d.open) { d.open = true; await new Promise(r => d.addEventListener('toggle', r, { once: "
          "true })); }"
-         "  d.querySelector('.takip-notu').value = " +
-         json(ne).dump() + "; d.querySelector('.takip-saati').value = " + json(saat).dump() +
-         "; d.querySelector('.takip-tarihi').value = " + json(gun).dump() +
-         "; d.querySelector('.takip-tarihi').dispatchEvent(new Event('change')); return true; })()";
+         "  const alan = (s, v, ...olaylar) => { const g = d.querySelector(s); g.value = v;"
+         "    olaylar.forEach(o => g.dispatchEvent(new Event(o))); };"
+         "  alan('.takip-notu', " +
+         json(ne).dump() + ", 'input', 'blur'); alan('.takip-saati', " + json(saat).dump() +
+         ", 'change'); alan('.takip-tarihi', " + json(gun).dump() + ", 'change'); return true; })()";
 }
 
 // A listing's page can end on any address, our own close route included:
@@ -1111,8 +1139,7 @@ TEST_F(sayfa_defter, yedegin_okunamayan_kaydi_okunan_adayi_ezmez_ve_sayilar_yapi
   EXPECT_THAT(k, testing::Contains(json::array({"garip", 42})));
   json satirlar = defter_satirlari();
   ASSERT_EQ(satirlar.size(), 2u);
-  EXPECT_EQ(js("[...document.querySelectorAll('#bozuk-listesi li')].map(li => li.textContent)"),
-            json::array({"garip42"}));
+  EXPECT_EQ(bozuk_listesi(), json::array({"garip42"}));
   // The same file again: nothing is stored, and every entry is counted.
   EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(yedek.dump()).dump() + ")"),
             "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 7 atlandı.");
@@ -1165,13 +1192,19 @@ TEST_F(sayfa_defter, turkce_excel_dosyalari_kodlamasiyla_okunur) {
     const char* ne;
     std::function<std::string(const std::string&)> kodla;
     const char* ayirici;
+    const char* uzanti;
   };
+  // Excel's "Unicode metin" is a .txt file.
   const durum durumlar[] = {
-      {"Windows-1254", windows_1254, ";"},
-      {"UTF-16 LE", [](const std::string& m) { return utf16(m, true); }, "\t"},
-      {"UTF-16 BE", [](const std::string& m) { return utf16(m, false); }, ";"},
-      {"UTF-8 BOM'suz", [](const std::string& m) { return m; }, ";"},
+      {"Windows-1254", windows_1254, ";", ".csv"},
+      {"UTF-16 LE", [](const std::string& m) { return utf16(m, true); }, "\t", ".txt"},
+      {"UTF-16 BE", [](const std::string& m) { return utf16(m, false); }, ";", ".csv"},
+      {"UTF-8 BOM'suz", [](const std::string& m) { return m; }, ";", ".csv"},
+      {"UTF-8 sekmeli", [](const std::string& m) { return m; }, "\t", ".tsv"},
   };
+  // The file chooser offers them too.
+  const std::string kabul = js("document.getElementById('defter-dosya').accept").get<std::string>();
+  for (const char* u : {".csv", ".json", ".txt", ".tsv"}) EXPECT_THAT(kabul, HasSubstr(u));
   test_destek::gecici_klasor klasor{"dorvek_kodlama_"};
   for (const durum& d : durumlar) {
     const std::string ad = std::string("Çağrı Işıkoğlu Şüheda ") + d.ne;
@@ -1180,7 +1213,7 @@ TEST_F(sayfa_defter, turkce_excel_dosyalari_kodlamasiyla_okunur) {
     metin.append(a).append("Telefon").append(a).append("Not").append(a).append("İl / İlçe\r\n");
     metin.append(ad).append(a).append("0532 111 22 33").append(a).append("Görüşme çarşamba").append(a);
     metin.append("Kadıköy\r\n");
-    const fs::path dosya = klasor.yol() / (std::string(d.ne) + ".csv");
+    const fs::path dosya = klasor.yol() / (std::string(d.ne) + d.uzanti);
     std::ofstream(dosya, std::ios::binary) << d.kodla(metin);
     dosya_sec(dosya);
     ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }))
@@ -1217,7 +1250,7 @@ TEST_F(sayfa_defter, okunamayan_kayit_korunur_ve_gosterilir) {
   ara("kuaför", "Kadıköy");
   defter_hazir();
   EXPECT_EQ(js("document.getElementById('bozuk-kayitlar').hidden"), false);
-  EXPECT_EQ(js("[...document.querySelectorAll('#bozuk-listesi li')].map(li => li.textContent)"),
+  EXPECT_EQ(bozuk_listesi(),
             json::array(
                 {"garip42", "yer:/maps/place/Kuaför Ali/@40.99,29.02,17z{\"ad\":\"eski biçim\",\"tel\":5}"}));
   EXPECT_EQ(isaretler()[0], "Defterde: okunamayan kayıt");
@@ -1656,16 +1689,18 @@ TEST_F(sayfa_takip, telefonda_dokunma_hedefleri_en_az_44_piksel_bos_alanlar_gizl
       "!e.closest('summary'); };"
       "  const g = e => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden' && "
       "!kapali(e);"
-      "  const hedefler = [...document.querySelectorAll('#sonuc-tablosu a, #sonuc-tablosu button,"
-      "    #sonuc-tablosu summary, #defter a, #defter button, #defter summary, #defter select,"
-      "    #defter input:not([type=file]), #defter textarea')].filter(g);"
+      "  const hedefler = [...document.querySelectorAll('a, button, summary, select, input:not([type=file]),"
+      "    textarea')].filter(g);"
       "  const kutu = e => e.getBoundingClientRect();"
       "  const ad = e => (e.textContent.trim() || e.getAttribute('aria-label') || e.className).slice(0, 40);"
       "  const kucuk = hedefler.filter(e => kutu(e).width < 44 || kutu(e).height < 44)"
       "    .map(e => ad(e) + ' ' + Math.round(kutu(e).width) + 'x' + Math.round(kutu(e).height));"
       "  const cakisan = [];"
+      // The skip links and the undo bar are shown over the page, one at a time.
+      "  const ustte = e => e.closest('.atla, #geri-al');"
       "  hedefler.forEach((a, i) => hedefler.slice(i + 1).forEach(b => { const x = kutu(a), y = kutu(b);"
-      "    if (!a.contains(b) && !b.contains(a) && x.left < y.right && y.left < x.right && x.top < y.bottom"
+      "    if (!ustte(a) && !ustte(b) && !a.contains(b) && !b.contains(a) && x.left < y.right && y.left < "
+      "x.right && x.top < y.bottom"
       "        && y.top < x.bottom) cakisan.push(ad(a) + ' / ' + ad(b)); }));"
       "  return { sayi: hedefler.length, kucuk, cakisan, genislik: document.documentElement.scrollWidth,"
       "    tireler: [...document.querySelectorAll('#sonuc-tablosu tr.kayit td, #defter-satirlari td')]"
@@ -1753,4 +1788,387 @@ TEST_F(sayfa_takip, duzenleme_bitince_son_degisen_uste_cikar_imlecin_altinda_kay
   sayfa_->tikla(sayfa_->ilkini_bul("#defter-ara"));
   ASSERT_TRUE(bekle([&] { return adlar()[0] == son; }));
   EXPECT_EQ(adlar(), json::array({son, once[0], once[1]}));
+}
+
+// The editor opens with the follow-up as stored, whoever stored it (this
+// page before a reload, another tab), and a change of one field, or a
+// quick choice, leaves the others as they are.
+TEST_F(sayfa_takip, takip_duzenleyicisi_saklanan_takiple_acilir_bir_alan_digerlerini_silmez) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  js(takip_betigi("Kuaför Ali", "2031-05-02", "14:30", "Numune götür; önlük, bardak"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == "2031-05-02"; }));
+  auto saklanan = [&] {
+    const json k = kayitlar();
+    return json::array({lead_alani(k, "Kuaför Ali", "takip_tarihi"),
+                        lead_alani(k, "Kuaför Ali", "takip_saati"),
+                        lead_alani(k, "Kuaför Ali", "takip_notu")});
+  };
+  auto alanlar = [&](const std::string& satir, tarayici::sayfa* s = nullptr) {
+    return js("['.takip-tarihi', '.takip-saati', '.takip-notu'].map(c => document.querySelector('" + satir +
+                  " ' + c).value)",
+              s);
+  };
+  auto degistir = [&](const std::string& satir, const std::string& sinif, const std::string& deger) {
+    js("(() => { const g = document.querySelector('" + satir + " " + sinif +
+       "'); g.focus(); g.value = " + json(deger).dump() + "; g.dispatchEvent(new Event('change')); })()");
+  };
+
+  ac();
+  defter_hazir();
+  std::string satir = takibi_ac("Kuaför Ali");
+  EXPECT_EQ(alanlar(satir), json::array({"2031-05-02", "14:30", "Numune götür; önlük, bardak"}));
+
+  degistir(satir, ".takip-saati", "09:15");
+  ASSERT_TRUE(bekle([&] { return saklanan()[1] == "09:15"; }));
+  EXPECT_EQ(saklanan(), json::array({"2031-05-02", "09:15", "Numune götür; önlük, bardak"}));
+  degistir(satir, ".takip-tarihi", "2031-06-01");
+  ASSERT_TRUE(bekle([&] { return saklanan()[0] == "2031-06-01"; }));
+  EXPECT_EQ(saklanan(), json::array({"2031-06-01", "09:15", "Numune götür; önlük, bardak"}));
+  sayfa_->tikla(sayfa_->ilkini_bul(satir + " input.takip-notu"));
+  js("document.activeElement.select()");
+  sayfa_->komut("Input.insertText", json({{"text", "Katalog bırak"}}).dump());
+  ASSERT_TRUE(bekle([&] { return saklanan()[2] == "Katalog bırak"; }));
+  EXPECT_EQ(saklanan(), json::array({"2031-06-01", "09:15", "Katalog bırak"}));
+
+  for (const auto& [secim, gun] : {std::pair{"Yarın", 1}, std::pair{"3 gün sonra", 3}}) {
+    const std::string beklenen = gun_sonra(gun);
+    hizli_sec(satir, secim);
+    ASSERT_TRUE(bekle([&] { return saklanan()[0] == beklenen; })) << secim;
+    EXPECT_EQ(saklanan(), json::array({beklenen, "09:15", "Katalog bırak"})) << secim;
+  }
+  degistir(satir, ".takip-tarihi", "2031-01-01");
+  ASSERT_TRUE(bekle([&] { return saklanan()[0] == "2031-01-01"; }));
+  hizli_sec(satir, "Gelecek hafta");
+  ASSERT_TRUE(bekle([&] { return saklanan()[0] != "2031-01-01"; }));
+  const json hafta = js("(() => { const [y, a, g] = " + json(saklanan()[0]).dump() +
+                        ".split('-').map(Number); const t = new Date(y, a - 1, g), b = new Date();"
+                        "  b.setHours(0, 0, 0, 0); return [t.getDay(), Math.round((t - b) / 864e5)]; })()");
+  EXPECT_EQ(hafta[0], 1) << saklanan();  // a Monday
+  EXPECT_GE(hafta[1].get<int>(), 1);
+  EXPECT_LE(hafta[1].get<int>(), 7);
+  EXPECT_EQ(saklanan()[1], "09:15");
+  EXPECT_EQ(saklanan()[2], "Katalog bırak");
+
+  // Another tab, open on the same editor: it follows this tab's change, and
+  // its own change of the time keeps this tab's text.
+  tarayici::sayfa ikinci = surucu_.yeni_sayfa();
+  ac(&ikinci);
+  defter_hazir(&ikinci);
+  const std::string ikinci_satir =
+      "#defter-satirlari tr:nth-child(" +
+      std::to_string(js("[...document.querySelectorAll('#defter-satirlari tr')].findIndex(tr =>"
+                        "  tr.querySelector('.ad').textContent === 'Kuaför Ali')",
+                        &ikinci)
+                         .get<int>() +
+                     1) +
+      ")";
+  ikinci.tikla(ikinci.ilkini_bul(ikinci_satir + " details.takip summary"));
+  ASSERT_TRUE(bekle([&] { return alanlar(ikinci_satir, &ikinci)[2] == "Katalog bırak"; }));
+  EXPECT_EQ(alanlar(ikinci_satir, &ikinci), saklanan());
+  sayfa_->tikla(sayfa_->ilkini_bul(satir + " input.takip-notu"));
+  js("document.activeElement.select()");
+  sayfa_->komut("Input.insertText", json({{"text", "Önlük bedenlerini sor"}}).dump());
+  ASSERT_TRUE(bekle([&] { return saklanan()[2] == "Önlük bedenlerini sor"; }));
+  ASSERT_TRUE(bekle([&] { return alanlar(ikinci_satir, &ikinci)[2] == "Önlük bedenlerini sor"; }));
+  js("(() => { const g = document.querySelector('" + ikinci_satir +
+         " .takip-saati'); g.value = '16:45'; g.dispatchEvent(new Event('change')); })()",
+     &ikinci);
+  ASSERT_TRUE(bekle([&] { return saklanan()[1] == "16:45"; }));
+  EXPECT_EQ(saklanan()[2], "Önlük bedenlerini sor");
+  ASSERT_TRUE(bekle([&] { return alanlar(satir)[1] == "16:45"; }));
+}
+
+// One editor is open at a time; the quick choices come right after its
+// summary, and Escape closes it with the focus back on the summary.
+TEST_F(sayfa_takip, tek_takip_duzenleyicisi_acik_kalir_escape_kapatip_ozete_doner) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  auto tus = [&](const char* ad, int kod) {
+    for (const char* tur : {"rawKeyDown", "keyUp"}) {
+      sayfa_->komut("Input.dispatchKeyEvent",
+                    json({{"type", tur}, {"key", ad}, {"code", ad}, {"windowsVirtualKeyCode", kod}}).dump());
+    }
+  };
+  auto acik = [&] {
+    return js(
+        "[...document.querySelectorAll('details.takip[open]')].map(d =>"
+        "  d.closest('tr').querySelector('.ad') ? d.closest('tr').querySelector('.ad').textContent :"
+        "  'sonuç ' + d.closest('tr').dataset.firmaAdi)");
+  };
+  takibi_ac("Kuaför Ali");
+  EXPECT_EQ(acik(), json::array({"Kuaför Ali"}));
+  const std::string berber = takibi_ac("Berber Mehmet");
+  ASSERT_TRUE(bekle([&] { return acik() == json::array({"Berber Mehmet"}); })) << acik();
+  // The result's editor of a lead in the book counts as one too.
+  sayfa_->tikla(sayfa_->ilkini_bul("#sonuc-tablosu tr.kayit td.durum details.takip summary"));
+  ASSERT_TRUE(bekle([&] { return acik() == json::array({"sonuç Kuaför Ali"}); })) << acik();
+
+  takibi_ac("Berber Mehmet");
+  js("document.querySelector('" + berber + " details.takip summary').focus()");
+  tus("Tab", 9);
+  EXPECT_EQ(js("document.activeElement.textContent"), "Yarın");
+  tus("Tab", 9);
+  EXPECT_EQ(js("document.activeElement.textContent"), "3 gün sonra");
+  tus("Escape", 27);
+  ASSERT_TRUE(bekle([&] { return acik() == json::array(); }));
+  EXPECT_EQ(js("document.activeElement === document.querySelector('" + berber + " details.takip summary')"),
+            true);
+}
+
+// The call list is printed as the table, whatever the paper leaves of the
+// screen's width: read back from Chromium's own PDF on A4 (with its default
+// margins and with none) and on Letter, all portrait.
+TEST_F(sayfa_takip, yazdirilan_liste_a4_ve_letter_kagidinda_tablodur_telefon_bolunmez) {
+  firmalar_.push_back({"Kırtasiye Dünyası Toptan ve Perakende Satış Mağazası", "-", "+90 (216) 444 55 66",
+                       "-", "Potansiyel", "https://www.google.com/maps/place/Kirtasiye"});
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 1; }));
+  durum_sec("Kuaför Ali", "Arandı");
+  ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Arandı"; }));
+
+  test_destek::gecici_klasor klasor{"dorvek_yazdir_"};
+  struct kagit {
+    const char* ad;
+    double genislik, yukseklik;  // inches
+    bool kenarsiz;
+  };
+  for (const kagit& k : {kagit{"A4", 8.27, 11.69, false}, kagit{"A4 kenarsız", 8.27, 11.69, true},
+                         kagit{"Letter", 8.5, 11, false}}) {
+    json ayar = {{"paperWidth", k.genislik}, {"paperHeight", k.yukseklik}, {"landscape", false}};
+    if (k.kenarsiz) {
+      for (const char* m : {"marginTop", "marginBottom", "marginLeft", "marginRight"}) ayar[m] = 0;
+    }
+    const json pdf = json::parse(sayfa_->komut("Page.printToPDF", ayar.dump()));
+    const fs::path b64 = klasor.yol() / "liste.b64";
+    std::ofstream(b64, std::ios::binary) << pdf["data"].get<std::string>();
+    const std::string komut = "base64 -d '" + b64.string() + "' > '" + (klasor.yol() / "liste.pdf").string() +
+                              "' && pdftotext -layout '" + (klasor.yol() / "liste.pdf").string() + "' -";
+    FILE* boru = popen(komut.c_str(), "r");
+    ASSERT_NE(boru, nullptr);
+    std::string metin;
+    char parca[4096];
+    while (size_t n = fread(parca, 1, sizeof parca, boru)) metin.append(parca, n);
+    ASSERT_EQ(pclose(boru), 0) << k.ad << ": " << metin;
+
+    std::vector<std::string> satirlar;
+    for (size_t i = 0, j; i < metin.size(); i = j + 1) {
+      j = metin.find('\n', i);
+      if (j == std::string::npos) j = metin.size();
+      satirlar.push_back(metin.substr(i, j - i));
+    }
+    auto satiri = [&](const std::string& parca) {
+      std::vector<std::string> bulunan;
+      for (const auto& s : satirlar) {
+        if (s.find(parca) != std::string::npos) bulunan.push_back(s);
+      }
+      return bulunan;
+    };
+    // The header with its Notlar column, and each business on one line of
+    // its own with its whole number and the book's status.
+    const auto baslik = satiri("Firma Adı");
+    ASSERT_EQ(baslik.size(), 1u) << k.ad << ":\n" << metin;
+    EXPECT_THAT(baslik[0], HasSubstr("Telefon")) << k.ad;
+    EXPECT_THAT(baslik[0], HasSubstr("Notlar")) << k.ad;
+    for (const auto& [ad, telefon, durum] :
+         {std::tuple{"Kuaför Ali", "0532 123 45 67", "Arandı"},
+          std::tuple{"Berber Mehmet", "0216 555 00 00", ""}, std::tuple{"Salon Işık", "", ""},
+          std::tuple{"Kırtasiye", "0216 444 55 66", ""}}) {
+      const auto s = satiri(ad);
+      ASSERT_EQ(s.size(), 1u) << k.ad << ": " << ad << "\n" << metin;
+      EXPECT_THAT(s[0], HasSubstr(telefon)) << k.ad << ":\n" << metin;
+      EXPECT_THAT(s[0], HasSubstr(durum)) << k.ad;
+    }
+    for (const char* yok :
+         {"Haritada aç", "WhatsApp", "Harita:", "Deftere ekle", "Takip", "CSV indir", "Defterim"}) {
+      EXPECT_THAT(metin, testing::Not(HasSubstr(yok))) << k.ad << ":\n" << metin;
+    }
+    EXPECT_EQ(satiri("Kadıköy").size(), 1u) << k.ad << ":\n" << metin;  // the search said once
+  }
+}
+
+// A listing whose label named nobody is still a lead: stored, counted,
+// listed as "İsimsiz", exported, and read back after a reload.
+TEST_F(sayfa_defter, isimsiz_sonuclar_aday_olarak_saklanir_sayilir_ve_disa_aktarilir) {
+  firmalar_.push_back(
+      {"", "-", "0532 000 11 22", "-", "Potansiyel", "https://www.google.com/maps/place/A/@1,2,17z"});
+  firmalar_.push_back({"", "-", "-", "-", "Potansiyel", "https://www.google.com/maps/place/B/@3,4,17z"});
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  EXPECT_EQ(js("[...document.querySelectorAll('tr.kayit td.firma')].slice(3).map(td => td.textContent)"),
+            json::array({"İsimsiz", "İsimsiz"}));
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 5; }));
+  EXPECT_EQ(js("document.getElementById('sonuc-mesaji').textContent"), "5 aday deftere eklendi.");
+  EXPECT_EQ(kayitlar().size(), 5u);
+  EXPECT_EQ(isaretler(), json::array({"Defterde: Potansiyel", "Defterde: Potansiyel", "Defterde: Potansiyel",
+                                      "Defterde: Potansiyel", "Defterde: Potansiyel"}));
+
+  auto defter = [&] {
+    json adlar = json::array();
+    for (const auto& s : defter_satirlari()) adlar.push_back(s["ad"]);
+    std::sort(adlar.begin(), adlar.end());
+    return json(
+        {{"adlar", adlar},
+         {"ozet", js("document.getElementById('defter-ozeti').textContent")},
+         {"hepsi", js("document.querySelector('#defter-durum option').textContent")},
+         {"bozuk", js("document.getElementById('bozuk-kayitlar').hidden")},
+         {"csv", js("window.dorvek.defter.csv().split('\\r\\n').slice(1, -1).map(s => s.split(';')[0])"
+                    "  .sort()")}});
+  };
+  const json beklenen = {{"adlar", {"Berber Mehmet", "Kuaför Ali", "Salon Işık", "İsimsiz", "İsimsiz"}},
+                         {"ozet", "5 aday."},
+                         {"hepsi", "Tüm durumlar (5)"},
+                         {"bozuk", true},
+                         {"csv", {"\"\"", "\"\"", "\"Berber Mehmet\"", "\"Kuaför Ali\"", "\"Salon Işık\""}}};
+  EXPECT_EQ(defter(), beklenen);
+  ac();
+  defter_hazir();
+  EXPECT_EQ(defter(), beklenen);
+
+  // A record of the same shape stored before a lead without a name was
+  // readable: now a lead like any other.
+  js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+     "  const tx = r.result.transaction('adaylar', 'readwrite'), d = tx.objectStore('adaylar');"
+     "  d.put({ sema: 1, firma_adi: '', puan: '-', telefon: '0216 111 22 33', mail: '-', durum: 'Arandı',"
+     "    link: '-', sektor: 'eczane', il_ilce: 'Fatih', not: 'eski', eklenme: '2024-01-01T00:00:00.000Z',"
+     "    degisim: '2024-01-01T00:00:00.000Z' }, 'ad:|02161112233');"
+     "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; })");
+  ac();
+  defter_hazir();
+  EXPECT_EQ(defter()["hepsi"], "Tüm durumlar (6)");
+  EXPECT_EQ(defter()["bozuk"], true);
+}
+
+// "Sil", of a lead or of an unreadable record, and "Tümünü deftere ekle"
+// can be undone for a while; an undone delete brings back the record as
+// it was stored, fields this page does not know included.
+TEST_F(sayfa_defter, silinen_ve_topluca_eklenen_geri_alinir_kayit_oldugu_gibi_doner) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  auto geri_al = [&] {
+    return js(
+        "document.getElementById('geri-al').hidden ? '' : "
+        "document.getElementById('geri-al-metni').textContent");
+  };
+  EXPECT_EQ(geri_al(), "3 aday deftere eklendi.");
+  sayfa_->tikla(sayfa_->ilkini_bul("#geri-al-dugmesi"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().empty(); }));
+  EXPECT_EQ(defter_satirlari().size(), 0u);
+  EXPECT_EQ(isaretler(), json::array({"ekle", "ekle", "ekle"}));
+
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  durum_sec("Kuaför Ali", "Teklif verildi");
+  not_yaz("Kuaför Ali", "Önlük 20 adet");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "not") == "Önlük 20 adet"; }));
+  js(takip_betigi("Kuaför Ali", "2031-05-02", "14:30", "Fiyatı sor"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == "2031-05-02"; }));
+  // A field that a later shape of the record carries, as the page stores it.
+  js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+     "  const tx = r.result.transaction('adaylar', 'readwrite'), d = tx.objectStore('adaylar');"
+     "  d.openCursor().onsuccess = e => { const c = e.target.result; if (!c) return;"
+     "    if (c.value.firma_adi === 'Kuaför Ali') c.update(Object.assign(c.value, { gorusmeler: [{ zaman:"
+     "      '2026-12-18T10:00:00.000Z', sonuc: 'Ulaşılamadı' }] })); c.continue(); };"
+     "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; })");
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  const json once = kayitlar();
+
+  js("window.confirm = () => true");
+  const int sira = js("[...document.querySelectorAll('#defter-satirlari tr')].findIndex(tr =>"
+                      "  tr.querySelector('.ad').textContent === 'Kuaför Ali')")
+                       .get<int>();
+  sayfa_->tikla(sayfa_->hepsini_bul("#defter-satirlari tr button.tehlike").at(sira));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 2; }));
+  EXPECT_EQ(geri_al(), "“Kuaför Ali” defterden silindi.");
+  EXPECT_EQ(js("document.activeElement.id"), "geri-al-dugmesi");
+  EXPECT_EQ(isaretler()[0], "ekle");
+  sayfa_->tikla(sayfa_->ilkini_bul("#geri-al-dugmesi"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 3; }));
+  EXPECT_EQ(kayitlar(), once);
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  EXPECT_EQ(geri_al(), "");
+  EXPECT_EQ(isaretler()[0], "Defterde: Teklif verildi");
+  EXPECT_EQ(js("document.activeElement.closest('tr') && document.activeElement.closest('tr')"
+               "  .querySelector('.ad').textContent"),
+            "Kuaför Ali");
+
+  // An unreadable record can be removed, and brought back the same way.
+  js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+     "  const tx = r.result.transaction('adaylar', 'readwrite');"
+     "  tx.objectStore('adaylar').put({ ad: 'eski biçim' }, 'garip');"
+     "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; })");
+  ac();
+  defter_hazir();
+  ASSERT_EQ(bozuk_listesi(), json::array({"garip{\"ad\":\"eski biçim\"}"}));
+  js("window.confirm = () => true");
+  sayfa_->tikla(sayfa_->ilkini_bul("#bozuk-listesi button"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 3; }));
+  EXPECT_EQ(js("document.getElementById('bozuk-kayitlar').hidden"), true);
+  EXPECT_EQ(geri_al(), "Okunamayan kayıt silindi.");
+  sayfa_->tikla(sayfa_->ilkini_bul("#geri-al-dugmesi"));
+  ASSERT_TRUE(bekle([&] { return kayitlar().size() == 4; }));
+  EXPECT_THAT(kayitlar(), testing::Contains(json::array({"garip", {{"ad", "eski biçim"}}})));
+  EXPECT_EQ(bozuk_listesi(), json::array({"garip{\"ad\":\"eski biçim\"}"}));
+}
+
+// Until the book has been read nothing on the results says "Kaydedilmedi":
+// here it is never read, as a database that does not answer.
+TEST_F(sayfa_defter, defter_okunmadan_kaydedilmedi_gorunmez) {
+  sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
+                json({{"source", "indexedDB.open = () => ({});"}}).dump());
+  ac();
+  ara("kuaför", "Kadıköy");
+  ASSERT_EQ(js("document.querySelectorAll('#sonuc-tablosu td.eylem').length"), 3);
+  EXPECT_EQ(js("[...document.querySelectorAll('.kaydedilmedi')].filter(e => e.getClientRects().length > 0)"
+               "  .length"),
+            0);
+}
+
+// From 320 px on, no text is wider than the screen: a web address in a
+// note, in what to do, or as a business's name.
+TEST_F(sayfa_takip, uzun_bir_kelime_dar_ekranda_sayfayi_genisletmez) {
+  const std::string uzun =
+      "https://www.example.com/katalog/islak-mendil-kagit-bardak-onluk-fiyat-listesi-2026.pdf";
+  firmalar_.push_back({"Kırtasiye" + uzun, "-", "0532 111 22 33", "-", "Potansiyel", uzun});
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 4; }));
+  not_yaz("Kuaför Ali", "Fiyatlar: " + uzun);
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "not").size() > 20; }));
+  const std::string bugun_gun = gun_sonra(0);
+  js(takip_betigi("Kuaför Ali", bugun_gun, "", "Gönder: " + uzun));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_notu").size() > 20; }));
+  ASSERT_TRUE(bekle([&] { return js("document.querySelectorAll('#bugun-listesi li').length") == 1; }));
+  js("document.getElementById('defter-ara').focus()");  // the list is laid out again
+  for (int genislik : {320, 375}) {
+    sayfa_->komut(
+        "Emulation.setDeviceMetricsOverride",
+        json({{"width", genislik}, {"height", 740}, {"deviceScaleFactor", 2}, {"mobile", true}}).dump());
+    takibi_ac("Kuaför Ali");  // the summary and the fields show the text too
+    EXPECT_LE(js("document.documentElement.scrollWidth").get<int>(), genislik);
+    const json tasan =
+        js("[...document.querySelectorAll('main *')].filter(e => e.getClientRects().length &&"
+           "  !e.closest('thead') && e.getBoundingClientRect().right > " +
+           std::to_string(genislik) +
+           " + 0.5).map(e => e.tagName + '.' +"
+           "  e.className).slice(0, 5)");
+    EXPECT_EQ(tasan, json::array()) << genislik;
+  }
 }

@@ -38,6 +38,7 @@ defterListesi.hataGoster = hataGoster;
 defterListesi.listeyiGoster = listeyiGoster;
 siralamayiKur();
 bugunuKur();
+geriAlmayiKur();
 yedekDugmeleriniKur(yedekAl);
 
 bul('defter-csv').addEventListener('click', function () {

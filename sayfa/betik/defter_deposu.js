@@ -203,12 +203,49 @@ function adayiDegistir(anahtar, degisiklik) {
   });
 }
 
+// Removes what is stored under the key, a lead or an unreadable record;
+// resolves with the value exactly as it was stored (undefined: there was
+// none), which geriAl can put back whole, fields of any shape included.
 function adayiSil(anahtar) {
-  return yazmaIslemi(function (depo) { depo.delete(anahtar); }).then(function () {
-    defter.adaylar.delete(anahtar);
+  return yazmaIslemi(function (depo, sonucuVer) {
+    var istek = depo.get(anahtar);
+    istek.onsuccess = istekte(istek.transaction, function (o) {
+      sonucuVer(o.target.result);
+      depo.delete(anahtar);
+    });
+  }).then(function (deger) {
+    kaydiYerlestir(anahtar, undefined);
     defter.kaydedilmemis.delete(anahtar);
-    defter.sirali = null;
     duyur([anahtar]);
+    return deger;
+  });
+}
+
+// Undoes a change in one transaction. Each of `adimlar` is { anahtar,
+// onceki: the stored value before the change (undefined: none), sonraki:
+// the change time the change left, or '' when it left nothing }. A key
+// whose record has changed again since is left alone: the undo never takes
+// away what came after it. Resolves with the keys put back.
+function geriAl(adimlar) {
+  return yazmaIslemi(function (depo, sonucuVer) {
+    var geriAlinan = [];
+    sonucuVer(geriAlinan);
+    adimlar.forEach(function (a) {
+      var istek = depo.get(a.anahtar);
+      istek.onsuccess = istekte(istek.transaction, function (o) {
+        var simdiki = o.target.result;
+        var degisim = simdiki && typeof simdiki === 'object' ? simdiki.degisim : undefined;
+        if (a.sonraki ? degisim !== a.sonraki : simdiki !== undefined) return;
+        if (a.onceki === undefined) depo.delete(a.anahtar); else depo.put(a.onceki, a.anahtar);
+        geriAlinan.push(a.anahtar);
+      });
+    });
+  }).then(function (geriAlinan) {
+    adimlar.forEach(function (a) {
+      if (geriAlinan.indexOf(a.anahtar) >= 0) kaydiYerlestir(a.anahtar, a.onceki);
+    });
+    if (geriAlinan.length) duyur(geriAlinan);
+    return geriAlinan;
   });
 }
 

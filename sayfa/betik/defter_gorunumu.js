@@ -12,6 +12,9 @@ var suzgecTakibi = '';
 var DURUM_KALIBI = null;
 var sonucAnahtarlari = [];
 var ekleHatalari = new Set();  // keys of results whose adding failed
+var GERI_AL_SURESI_MS = 20000;
+var geriAlZamanlayicisi = null;
+var geriAlinacak = null;       // the steps of the last change that can be undone (see geriAl)
 
 function hataGoster(metin) {
   var h = bul('defter-hatasi');
@@ -101,7 +104,7 @@ function satirYap(anahtar) {
   var durum = oge('td', 'durum');
   durum.dataset.etiket = 'Durum';
   var sec = durumSecimi(k.durum);
-  sec.setAttribute('aria-label', 'Durum: ' + k.firma_adi);
+  sec.setAttribute('aria-label', 'Durum: ' + gorunenAd(k));
   sec.addEventListener('change', function () { kaydet(anahtar, { durum: sec.value }, tr); });
   durum.appendChild(sec);
   durum.appendChild(takipDuzenleyici(anahtar));
@@ -113,7 +116,7 @@ function satirYap(anahtar) {
   alan.rows = 2;
   alan.maxLength = 5000;
   alan.placeholder = 'Not ekleyin';
-  alan.setAttribute('aria-label', 'Not: ' + k.firma_adi);
+  alan.setAttribute('aria-label', 'Not: ' + gorunenAd(k));
   alan.addEventListener('input', function () {
     var z = notZamanlayicilari.get(anahtar);
     if (z) window.clearTimeout(z);
@@ -149,19 +152,23 @@ function satirYap(anahtar) {
   islemler.dataset.etiket = 'İşlem';
   var sil = oge('button', 'kucuk tehlike', 'Sil');
   sil.type = 'button';
-  sil.setAttribute('aria-label', k.firma_adi + ' adayını defterden sil');
+  sil.setAttribute('aria-label', gorunenAd(k) + ' adayını defterden sil');
   sil.addEventListener('click', function () {
-    if (!window.confirm('“' + defter.adaylar.get(anahtar).firma_adi + '” defterden silinsin mi? Durumu ve notu da silinir.')) return;
-    adayiSil(anahtar).then(function () {
+    var ad = gorunenAd(defter.adaylar.get(anahtar));
+    if (!window.confirm('“' + ad + '” defterden silinsin mi? Durumu ve notu da silinir.')) return;
+    adayiSil(anahtar).then(function (deger) {
       satirlar.delete(anahtar);
       mesajVer('defter-mesaji', 'Aday defterden silindi.');
       defteriGoster();
+      geriAlmayiSun('“' + ad + '” defterden silindi.', [{ anahtar: anahtar, onceki: deger, sonraki: '' }], true);
     }, function (e) {
       hataGoster('Aday silinemedi: ' + defterHatasi(e));
     });
   });
   islemler.appendChild(sil);
-  islemler.appendChild(oge('span', 'kaydedilmedi', 'Kaydedilmedi'));
+  var kaydedilmedi = oge('span', 'kaydedilmedi', 'Kaydedilmedi');
+  kaydedilmedi.hidden = true;
+  islemler.appendChild(kaydedilmedi);
   tr.appendChild(islemler);
 
   satiriGuncelle(tr, anahtar);
@@ -171,7 +178,7 @@ function satirYap(anahtar) {
 function satiriGuncelle(tr, anahtar) {
   var k = ekranDegeri(anahtar);
   if (!k) return;
-  tr.querySelector('.ad').textContent = k.firma_adi;
+  tr.querySelector('.ad').textContent = gorunenAd(k);
   tr.querySelector('.arama-bilgisi').textContent = [k.sektor, k.il_ilce].filter(Boolean).join(' · ');
   var sec = tr.querySelector('select');
   if (sec.value !== k.durum) {
@@ -233,6 +240,20 @@ function bozuklariGoster() {
     var li = document.createElement('li');
     li.appendChild(oge('strong', '', String(anahtar)));
     li.appendChild(oge('span', 'kucuk-yazi bozuk', hamMetin(deger)));
+    var sil = oge('button', 'kucuk tehlike', 'Kaydı sil');
+    sil.type = 'button';
+    sil.setAttribute('aria-label', 'Okunamayan kaydı sil: ' + String(anahtar));
+    sil.addEventListener('click', function () {
+      if (!window.confirm('Bu okunamayan kayıt defterden silinsin mi?')) return;
+      adayiSil(anahtar).then(function (eski) {
+        mesajVer('defter-mesaji', 'Okunamayan kayıt silindi.');
+        defteriGoster();
+        geriAlmayiSun('Okunamayan kayıt silindi.', [{ anahtar: anahtar, onceki: eski, sonraki: '' }], true);
+      }, function (e) {
+        hataGoster('Kayıt silinemedi: ' + defterHatasi(e));
+      });
+    });
+    li.appendChild(sil);
     liste.appendChild(li);
   });
   kutu.hidden = defter.bozuklar.size === 0;
@@ -296,6 +317,48 @@ function defterSuzgecleriniKur() {
   });
 }
 
+// ---- Undo ------------------------------------------------------------------
+
+// Says what was just done, with "Geri al" for a while: the steps go back
+// whole (see geriAl). `odakla` puts the focus on the button, for a change
+// whose own control has gone with it (a deleted row's "Sil").
+function geriAlmayiSun(metin, adimlar, odakla) {
+  var kutu = bul('geri-al');
+  geriAlinacak = adimlar;
+  bul('geri-al-metni').textContent = metin;
+  kutu.hidden = false;
+  window.clearTimeout(geriAlZamanlayicisi);
+  geriAlZamanlayicisi = window.setTimeout(geriAlmayiKapat, GERI_AL_SURESI_MS);
+  if (odakla) bul('geri-al-dugmesi').focus();
+}
+
+function geriAlmayiKapat() {
+  window.clearTimeout(geriAlZamanlayicisi);
+  geriAlinacak = null;
+  var kutu = bul('geri-al');
+  var odaktaydi = kutu.contains(document.activeElement);
+  kutu.hidden = true;
+  if (odaktaydi) bul('defter-basligi').focus();
+}
+
+function geriAlmayiKur() {
+  bul('geri-al-dugmesi').addEventListener('click', function () {
+    var adimlar = geriAlinacak;
+    if (!adimlar) return;
+    geriAlmayiKapat();
+    geriAl(adimlar).then(function (geriAlinan) {
+      mesajVer('defter-mesaji', geriAlinan.length === adimlar.length ? 'Geri alındı.' :
+          'Geri alındı; ' + (adimlar.length - geriAlinan.length) + ' aday o arada değiştiği için olduğu gibi kaldı.');
+      defteriGoster();
+      var tr = adimlar.length === 1 ? satirlar.get(adimlar[0].anahtar) : null;
+      if (tr && tr.isConnected) tr.querySelector('button.tehlike').focus();
+      else bul('defter-basligi').focus();
+    }, function (e) {
+      hataGoster('Geri alınamadı: ' + defterHatasi(e));
+    });
+  });
+}
+
 // ---- Marks and buttons on the results ------------------------------------
 
 function isaretleriGoster() {
@@ -345,6 +408,11 @@ function sonuclariEkle(kayitlar) {
     mesajVer('sonuc-mesaji', m + '.');
     hataGoster('');
     defteriGoster();
+    if (sonuc.eklenen.length > 1) {
+      geriAlmayiSun(sonuc.eklenen.length + ' aday deftere eklendi.', sonuc.eklenen.map(function (a) {
+        return { anahtar: a, onceki: undefined, sonraki: defter.adaylar.get(a).degisim };
+      }));
+    }
   }, function (e) {
     anahtarlar.forEach(function (a) { if (!defter.adaylar.has(a)) ekleHatalari.add(a); });
     mesajVer('sonuc-mesaji', 'Deftere eklenemedi: ' + defterHatasi(e) + ' Aday kaydedilmedi.', true);
@@ -365,13 +433,16 @@ function sonucDugmeleriniKur() {
     hucre.dataset.etiket = 'Defter';
     var dugme = oge('button', 'kucuk ekle', 'Deftere ekle');
     dugme.type = 'button';
-    dugme.setAttribute('aria-label', tr.dataset.firmaAdi + ' adayını deftere ekle');
+    dugme.setAttribute('aria-label', gorunenAd({ firma_adi: tr.dataset.firmaAdi }) + ' adayını deftere ekle');
     dugme.addEventListener('click', function () {
       sonuclariEkle([kayitlariOku()[i]]).then(function () { eklemedenSonraOdakla(i); });
     });
     hucre.appendChild(dugme);
     hucre.appendChild(oge('span', 'isaret'));
-    hucre.appendChild(oge('span', 'kaydedilmedi', 'Kaydedilmedi'));
+    // Shown only once an add has failed: never before the book is read.
+    var kaydedilmedi = oge('span', 'kaydedilmedi', 'Kaydedilmedi');
+    kaydedilmedi.hidden = true;
+    hucre.appendChild(kaydedilmedi);
     tr.appendChild(hucre);
   });
   bul('tumunu-ekle').addEventListener('click', function () {

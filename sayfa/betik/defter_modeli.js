@@ -71,7 +71,9 @@ function kaydiCoz(deger) {
     if (typeof d[METIN_ALANLARI[i]] !== 'string') return null;
     k[METIN_ALANLARI[i]] = d[METIN_ALANLARI[i]];
   }
-  if (!k.firma_adi || !gecerliZaman(k.degisim)) return null;
+  // A listing whose label named nobody gave an empty name: still a lead,
+  // known by its map link or telephone, and shown as "İsimsiz".
+  if (!gecerliZaman(k.degisim)) return null;
   return k;
 }
 
@@ -97,7 +99,10 @@ function dosyadanAday(d) {
     var v = d[al];
     a[al] = typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '';
   });
-  if (!a.firma_adi.trim()) return null;
+  // A row of the book's own file may be a lead without a name; a row that
+  // names no business in any way is nothing to keep.
+  function bilinir(v) { return !!v.trim() && v !== '-'; }
+  if (!bilinir(a.firma_adi) && !bilinir(a.link) && !bilinir(a.telefon)) return null;
   var durum = iceAlinanDurum(a.durum, a.not, DURUMLAR, katla);
   a.durum = durum.durum;
   a.not = durum.not;
@@ -178,7 +183,8 @@ function siraliAdaylar() {
     var liste = [];
     defter.adaylar.forEach(function (k, anahtar) {
       liste.push({ anahtar: anahtar, k: k,
-                   ara: katla([k.firma_adi, k.telefon, k.telefon.replace(/\D/g, ''), k.not, k.sektor, k.il_ilce].join('\n')) });
+                   ara: katla([k.firma_adi, k.telefon, telefonuBicimle(k.telefon), k.telefon.replace(/\D/g, ''),
+                               k.not, k.sektor, k.il_ilce].join('\n')) });
     });
     liste.sort(function (a, b) { return a.k.degisim < b.k.degisim ? 1 : a.k.degisim > b.k.degisim ? -1 : 0; });
     defter.sirali = liste;

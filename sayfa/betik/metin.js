@@ -7,6 +7,30 @@ function katla(s) {
 
 // ---- Telephone numbers ----------------------------------------------------
 
+// The one reading of a Turkish number that every telephone form below
+// uses. People write it with blanks, parentheses, hyphens, dots or slashes
+// between the digits and a '+' only in front; any other character (a
+// letter, "dahili 5") makes it text. 0, +90, 0090 or 90 in front of ten
+// digits give { ulusal: the ten digits }; ten bare digits give the same
+// with `onekli` false, a guess that only the WhatsApp link dares; a 444
+// line's seven digits give { hat: the seven }. Anything else, another
+// country's number or a wrong count of digits, is null.
+function turkTelefonu(metin) {
+  var s = String(metin).trim();
+  if (!/^\+?[\d\s().\-/]+$/.test(s)) return null;
+  var r = s.replace(/\D/g, '');
+  var ulusal = null, onekli = true;
+  if (s.charAt(0) === '+') ulusal = r.length === 12 && r.slice(0, 2) === '90' ? r.slice(2) : null;
+  else if (r.length === 14 && r.slice(0, 4) === '0090') ulusal = r.slice(4);
+  else if (r.length === 12 && r.slice(0, 2) === '90') ulusal = r.slice(2);
+  else if (r.length === 11 && r.charAt(0) === '0') ulusal = r.slice(1);
+  else if (r.length === 7 && r.slice(0, 3) === '444') return { hat: r };
+  else if (r.length === 10) { ulusal = r; onekli = false; }
+  // No Turkish area or mobile code begins with 0 or 1.
+  return ulusal && /^[2-9]/.test(ulusal) ? { ulusal: ulusal, onekli: onekli } : null;
+}
+
+// What a tel: link dials: the digits as written, and a '+' in front.
 function telefonNumarasi(metin) {
   var m = String(metin).trim();
   var arti = m.charAt(0) === '+';
@@ -17,15 +41,8 @@ function telefonNumarasi(metin) {
 // A Turkish mobile number (05xx xxx xx xx, +90 5xx ..., 5xx ... with ten
 // digits) as WhatsApp wants it: 905XXXXXXXXX; '' for anything else.
 function whatsappNumarasi(metin) {
-  var m = String(metin).trim();
-  if (/[^\d\s+().\-/]/.test(m)) return '';
-  var r = m.replace(/\D/g, '');
-  var arti = m.charAt(0) === '+';
-  if (arti) { if (r.slice(0, 2) !== '90') return ''; r = r.slice(2); }
-  else if (r.slice(0, 4) === '0090') r = r.slice(4);
-  else if (r.length === 12 && r.slice(0, 2) === '90') r = r.slice(2);
-  else if (r.length === 11 && r.charAt(0) === '0') r = r.slice(1);
-  return /^5\d{9}$/.test(r) ? '90' + r : '';
+  var t = turkTelefonu(metin);
+  return t && t.ulusal && t.ulusal.charAt(0) === '5' ? '90' + t.ulusal : '';
 }
 
 // wa.me is a page the rep opens by a click, never a resource of ours.
@@ -40,6 +57,11 @@ var WHATSAPP_ADRESI = 'https://wa.me/';
 // anything else, stored before or not, is shown as text.
 var HARITA_ADRESI = /^https:\/\/(?:www\.|maps\.)?google\.(?:com|(?:com\.|co\.)?[a-z]{2})(?:[/?#\\]|$)/i;
 function haritaLinkiMi(adres) { return typeof adres === 'string' && HARITA_ADRESI.test(adres); }
+
+// The name a lead or a result is shown by: a listing whose label named
+// nobody is "İsimsiz".
+var ISIMSIZ = 'İsimsiz';
+function gorunenAd(k) { return String(k.firma_adi || '').trim() || ISIMSIZ; }
 
 // ---- Spreadsheet files ----------------------------------------------------
 
@@ -62,20 +84,14 @@ function hucreyiCoz(s) {
   return s.charAt(0) === '\'' && formulMu(s.slice(1)) ? s.slice(1) : s;
 }
 
-// A Turkish telephone in the national grouping, which every spreadsheet
-// keeps as text and none reads as a formula: 0, +90 or 90 and ten digits,
-// in any spacing, give "0532 123 45 67"; a seven-digit 444 line gives
-// "444 0 444". Any other text comes back as it is.
+// A Turkish telephone in the national grouping, as it is dialled and as
+// every spreadsheet keeps it (text, never a number or a formula):
+// "0532 123 45 67", "444 0 444". Any other text comes back as it is.
 function telefonuBicimle(metin) {
-  var s = String(metin);
-  if (!/^\s*\+?[\d\s]+$/.test(s)) return s;
-  var r = s.replace(/\D/g, '');
-  if (/^\s*\+/.test(s)) r = r.length === 12 && r.slice(0, 2) === '90' ? r.slice(2) : '';
-  else if (r.length === 12 && r.slice(0, 2) === '90') r = r.slice(2);
-  else if (r.length === 11 && r.charAt(0) === '0') r = r.slice(1);
-  else if (r.length === 7 && r.slice(0, 3) === '444') return '444 ' + r.charAt(3) + ' ' + r.slice(4);
-  else r = '';
-  if (r.length !== 10) return s;
+  var t = turkTelefonu(metin);
+  if (t && t.hat) return '444 ' + t.hat.charAt(3) + ' ' + t.hat.slice(4);
+  if (!t || !t.onekli) return String(metin);
+  var r = t.ulusal;
   return '0' + r.slice(0, 3) + ' ' + r.slice(3, 6) + ' ' + r.slice(6, 8) + ' ' + r.slice(8);
 }
 

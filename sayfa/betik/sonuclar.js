@@ -41,6 +41,8 @@ function sonuclariKur(arama) {
     var hucre = tr.querySelector('td.telefon');
     hucre.textContent = '';
     hucre.appendChild(telefonBaglantilari(tr.dataset.telefon));
+    var firma = tr.querySelector('td.firma');
+    if (!firma.textContent.trim()) firma.textContent = gorunenAd({ firma_adi: '' });
     // What the finder could not learn is "-": a card on a phone leaves it out.
     Array.prototype.forEach.call(tr.querySelectorAll('td[data-etiket]'), function (td) {
       if (td.textContent.trim() === '-') td.classList.add('bos-alan');

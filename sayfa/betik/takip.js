@@ -224,7 +224,7 @@ function icsOlustur(liste, simdi) {
     var k = g.k;
     if (!takipVar(k)) return;
     var gun = k.takip_tarihi.replace(/-/g, '');
-    var tel = k.telefon && k.telefon !== '-' ? k.telefon : '';
+    var tel = k.telefon && k.telefon !== '-' ? telefonuBicimle(k.telefon) : '';
     s.push('BEGIN:VEVENT', 'UID:takip-' + takipUidOzeti(g.anahtar) + '@dorvek', 'DTSTAMP:' + icsZamani(simdi));
     if (gecerliSaat(k.takip_saati)) {
       var p = k.takip_saati.split(':');
@@ -236,7 +236,7 @@ function icsOlustur(liste, simdi) {
     } else {
       s.push('DTSTART;VALUE=DATE:' + gun, 'DTEND;VALUE=DATE:' + gunEkle(k.takip_tarihi, 1).replace(/-/g, ''));
     }
-    s.push('SUMMARY:' + icsMetni('Ara: ' + k.firma_adi + (tel ? ' (' + tel + ')' : '')));
+    s.push('SUMMARY:' + icsMetni('Ara: ' + gorunenAd(k) + (tel ? ' (' + tel + ')' : '')));
     var aciklama = [];
     if (tel) aciklama.push('Telefon: ' + tel);
     if (k.takip_notu) aciklama.push('Yapılacak: ' + k.takip_notu);

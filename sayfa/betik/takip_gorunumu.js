@@ -22,19 +22,31 @@ function takipMetni(k) {
       (k.takip_notu ? ' · ' + k.takip_notu : '');
 }
 
-// The editor: a summary that is one short line, opened for the date, the
-// time, the quick choices and what to do. Every change is saved at once,
-// the text a moment after the last keystroke. The fields are made when it
-// is first opened: a long book's rows stay cheap.
+// The editor: a summary that is one short line, opened for the quick
+// choices, the date, the time and what to do. Each field saves itself
+// alone, at once, the text a moment after the last keystroke, so that
+// changing one never touches the others. The fields are made when it is
+// first opened: a long book's rows stay cheap. One editor is open at a
+// time, and Escape closes it.
 function takipDuzenleyici(anahtar) {
   var kutu = oge('details', 'takip');
   kutu.dataset.anahtar = anahtar;
   kutu.appendChild(oge('summary', 'takip-ozeti'));
   kutu.addEventListener('toggle', function () {
-    if (kutu.open && !kutu.querySelector('.takip-alanlari')) {
-      takipAlanlariniYap(kutu, anahtar);
-      takipDuzenleyicisiniGuncelle(kutu, ekranDegeri(anahtar));
-    }
+    if (!kutu.open) return;
+    if (!kutu.querySelector('.takip-alanlari')) takipAlanlariniYap(kutu, anahtar);
+    takipDuzenleyicisiniGuncelle(kutu, ekranDegeri(anahtar));
+    Array.prototype.forEach.call(document.querySelectorAll('details.takip[open]'), function (diger) {
+      if (diger !== kutu) diger.open = false;
+    });
+  });
+  kutu.addEventListener('keydown', function (olay) {
+    if (olay.key !== 'Escape' || !kutu.open) return;
+    olay.preventDefault();
+    var ne = kutu.querySelector('.takip-notu');
+    if (ne && takipZamanlayicilari.has(anahtar)) takipNotunuKaydet(anahtar, ne);
+    kutu.open = false;
+    kutu.querySelector('summary').focus();
   });
   takipDuzenleyicisiniGuncelle(kutu, defter.adaylar.get(anahtar));
   return kutu;
@@ -53,48 +65,63 @@ function takipAlanlariniYap(kutu, anahtar) {
     alanlar.appendChild(l);
     return g;
   }
-  var tarih = alan('Takip tarihi', 'date', 'takip-tarihi');
-  tarih.setAttribute('aria-label', 'Takip tarihi: ' + k.firma_adi);
-  var saat = alan('Saat (isteğe bağlı)', 'time', 'takip-saati');
-  saat.setAttribute('aria-label', 'Takip saati: ' + k.firma_adi);
+  // The quick choices come first: they are what a rep picks most.
   var hizli = oge('div', 'hizli-secimler');
   HIZLI_SECIMLER.forEach(function (s) {
     var d = oge('button', 'kucuk hizli', s);
     d.type = 'button';
     d.addEventListener('click', function () {
       tarih.value = hizliTarih(s, gunMetni(new Date()));
-      takipAlanlariniKaydet(anahtar, kutu);
+      takibiKaydet(anahtar, { takip_tarihi: tarih.value }).catch(function () { /* shown as not saved */ });
     });
     hizli.appendChild(d);
   });
   alanlar.appendChild(hizli);
+  var tarih = alan('Takip tarihi', 'date', 'takip-tarihi');
+  tarih.setAttribute('aria-label', 'Takip tarihi: ' + gorunenAd(k));
+  var saat = alan('Saat (isteğe bağlı)', 'time', 'takip-saati');
+  saat.setAttribute('aria-label', 'Takip saati: ' + gorunenAd(k));
   var ne = alan('Ne yapılacak', 'text', 'takip-notu');
   ne.maxLength = 200;
   ne.placeholder = 'ör. fiyat teklifini sor';
-  ne.setAttribute('aria-label', 'Takipte yapılacak: ' + k.firma_adi);
+  ne.setAttribute('aria-label', 'Takipte yapılacak: ' + gorunenAd(k));
   var kaldir = oge('button', 'kucuk takip-kaldir', 'Takibi kaldır');
   kaldir.type = 'button';
   kaldir.addEventListener('click', function () {
+    var z = takipZamanlayicilari.get(anahtar);
+    if (z) { window.clearTimeout(z); takipZamanlayicilari.delete(anahtar); }
     tarih.value = ''; saat.value = ''; ne.value = '';
-    takipAlanlariniKaydet(anahtar, kutu);
+    takibiKaydet(anahtar, { takip_tarihi: '', takip_saati: '', takip_notu: '' })
+        .catch(function () { /* shown as not saved */ });
   });
   alanlar.appendChild(kaldir);
   kutu.appendChild(alanlar);
 
-  tarih.addEventListener('change', function () { takipAlanlariniKaydet(anahtar, kutu); });
-  saat.addEventListener('change', function () { takipAlanlariniKaydet(anahtar, kutu); });
+  // What the rep typed is kept even before a day is chosen; without a day
+  // it is no follow-up yet.
+  tarih.addEventListener('change', function () {
+    takibiKaydet(anahtar, { takip_tarihi: gecerliGun(tarih.value) ? tarih.value : '' })
+        .catch(function () { /* shown as not saved */ });
+  });
+  saat.addEventListener('change', function () {
+    takibiKaydet(anahtar, { takip_saati: gecerliSaat(saat.value) ? saat.value : '' })
+        .catch(function () { /* shown as not saved */ });
+  });
   ne.addEventListener('input', function () {
     var z = takipZamanlayicilari.get(anahtar);
     if (z) window.clearTimeout(z);
     takipZamanlayicilari.set(anahtar, window.setTimeout(function () {
-      takipAlanlariniKaydet(anahtar, kutu);
+      takipNotunuKaydet(anahtar, ne);
     }, TAKIP_NOTU_BEKLEMESI_MS));
   });
   ne.addEventListener('blur', function () {
-    if (takipZamanlayicilari.has(anahtar)) takipAlanlariniKaydet(anahtar, kutu);
+    if (takipZamanlayicilari.has(anahtar)) takipNotunuKaydet(anahtar, ne);
   });
 }
 
+// The editor shows the follow-up as stored (or as the screen holds it when
+// a write was refused); only the field the rep is in, and a text that
+// waits for its save, keep what the rep typed.
 function takipDuzenleyicisiniGuncelle(kutu, k) {
   var metin = takipMetni(k);
   var d = takipDurumu(k, new Date());
@@ -102,35 +129,27 @@ function takipDuzenleyicisiniGuncelle(kutu, k) {
   ozet.textContent = metin ? 'Takip: ' + metin : 'Takip ekle';
   ozet.classList.toggle('geciken', d === 'geciken');
   ozet.classList.toggle('bugun', d === 'bugun');
-  // The fields the rep is in wait: what they type is saved in a moment.
-  if (!kutu.querySelector('.takip-alanlari') || kutu.contains(document.activeElement) ||
-      takipZamanlayicilari.has(kutu.dataset.anahtar)) {
-    return;
+  if (!kutu.querySelector('.takip-alanlari') || !k) return;
+  function doldur(sinif, deger) {
+    var g = kutu.querySelector(sinif);
+    if (g !== document.activeElement && g.value !== deger) g.value = deger;
   }
-  kutu.querySelector('.takip-tarihi').value = takipVar(k) ? k.takip_tarihi : '';
-  kutu.querySelector('.takip-saati').value = k.takip_saati;
-  kutu.querySelector('.takip-notu').value = k.takip_notu;
+  doldur('.takip-tarihi', takipVar(k) ? k.takip_tarihi : '');
+  doldur('.takip-saati', k.takip_saati);
+  if (!takipZamanlayicilari.has(kutu.dataset.anahtar)) doldur('.takip-notu', k.takip_notu);
 }
 
-function takipAlanlariniKaydet(anahtar, kutu) {
+function takipNotunuKaydet(anahtar, ne) {
   var z = takipZamanlayicilari.get(anahtar);
   if (z) { window.clearTimeout(z); takipZamanlayicilari.delete(anahtar); }
-  // What the rep typed is kept even before a day is chosen; without a day
-  // it is no follow-up yet.
-  var tarih = kutu.querySelector('.takip-tarihi').value;
-  var saat = kutu.querySelector('.takip-saati').value;
-  takibiKaydet(anahtar, {
-    takip_tarihi: gecerliGun(tarih) ? tarih : '',
-    takip_saati: gecerliSaat(saat) ? saat : '',
-    takip_notu: kutu.querySelector('.takip-notu').value.trim()
-  });
+  takibiKaydet(anahtar, { takip_notu: ne.value.trim() }).catch(function () { /* shown as not saved */ });
 }
 
 // Stores a follow-up; every place that shows the lead follows. A refused
 // write is shown as not saved, as any other change of a lead.
 function takibiKaydet(anahtar, degisiklik) {
   var k = ekranDegeri(anahtar);
-  if (k && TAKIP_ALANLARI.every(function (al) { return al === 'takip_degisim' || k[al] === degisiklik[al]; }) &&
+  if (k && Object.keys(degisiklik).every(function (al) { return k[al] === degisiklik[al]; }) &&
       !defter.kaydedilmemis.has(anahtar)) {
     return Promise.resolve(k);
   }
@@ -254,7 +273,7 @@ function bugunSatiri(g) {
   var li = oge('li', g.durum === 'geciken' ? 'geciken' : '');
   li.dataset.anahtar = g.anahtar;
   var bas = oge('div', 'bugun-basi');
-  bas.appendChild(oge('strong', 'ad', k.firma_adi));
+  bas.appendChild(oge('strong', 'ad', gorunenAd(k)));
   var ne = g.durum === 'geciken' ? 'Gecikti: ' + csvGunu(k.takip_tarihi) + (k.takip_saati ? ' ' + k.takip_saati : '') :
       'Bugün' + (k.takip_saati ? ' ' + k.takip_saati : '');
   bas.appendChild(oge('span', 'zaman', ne));
@@ -264,7 +283,7 @@ function bugunSatiri(g) {
   alt.appendChild(telefonBaglantilari(k.telefon));
   var tamam = oge('button', 'kucuk tamam', 'Tamamlandı');
   tamam.type = 'button';
-  tamam.setAttribute('aria-label', k.firma_adi + ' araması tamamlandı');
+  tamam.setAttribute('aria-label', gorunenAd(k) + ' araması tamamlandı');
   tamam.addEventListener('click', function () { takibiTamamla(g.anahtar); });
   alt.appendChild(tamam);
   li.appendChild(alt);
@@ -285,7 +304,7 @@ function sonrakiTakipSorusu(anahtar) {
   var k = defter.adaylar.get(anahtar);
   var li = oge('li', 'sonraki');
   li.dataset.anahtar = anahtar;
-  li.appendChild(oge('span', '', '“' + k.firma_adi + '” tamamlandı. Sonraki takip: '));
+  li.appendChild(oge('span', '', '“' + gorunenAd(k) + '” tamamlandı. Sonraki takip: '));
   var secenekler = oge('span', 'hizli-secimler');
   HIZLI_SECIMLER.concat(['Gerek yok']).forEach(function (s) {
     var d = oge('button', 'kucuk hizli', s);
@@ -300,7 +319,7 @@ function sonrakiTakipSorusu(anahtar) {
       if (s === 'Gerek yok') { sonra(); return; }
       var gun = hizliTarih(s, gunMetni(new Date()));
       takibiKaydet(anahtar, { takip_tarihi: gun, takip_saati: '', takip_notu: '' }).then(function () {
-        mesajVer('defter-mesaji', '“' + k.firma_adi + '” için sonraki takip: ' + csvGunu(gun) + '.');
+        mesajVer('defter-mesaji', '“' + gorunenAd(k) + '” için sonraki takip: ' + csvGunu(gun) + '.');
         sonra();
       }, sonra);
     });

@@ -60,14 +60,18 @@ function eskiYoldanKopyala(metin) {
 }
 
 // The telephone as a call link, and a Turkish mobile number also as a
-// WhatsApp link; a text that is no number stays text.
+// WhatsApp link; a text that is no number stays text. A Turkish number is
+// shown as it is dialled, whatever form the listing gave it.
 function telefonBaglantilari(metin) {
   var kap = oge('span', 'baglantilar');
   var numara = metin === '-' ? '' : telefonNumarasi(metin);
   if (!numara) { kap.appendChild(document.createTextNode(metin)); return kap; }
-  var tel = oge('a', 'tel', metin);
+  var gosterilen = telefonuBicimle(metin);
+  var tel = oge('a', 'tel', gosterilen);
   tel.href = 'tel:' + numara;
-  tel.setAttribute('aria-label', metin + ' numarasını ara');
+  tel.setAttribute('aria-label', gosterilen + ' numarasını ara');
+  // A number of a usual length never breaks; only a long text of digits may.
+  if (gosterilen.length <= 20) tel.classList.add('bolunmez');
   kap.appendChild(tel);
   var wa = whatsappNumarasi(metin);
   if (wa) {
@@ -75,7 +79,7 @@ function telefonBaglantilari(metin) {
     w.href = WHATSAPP_ADRESI + wa;
     w.target = '_blank';
     w.rel = 'noopener noreferrer';
-    w.setAttribute('aria-label', metin + ' için WhatsApp (yeni sekmede)');
+    w.setAttribute('aria-label', gosterilen + ' için WhatsApp (yeni sekmede)');
     kap.appendChild(w);
   }
   return kap;

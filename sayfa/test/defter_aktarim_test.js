@@ -38,9 +38,11 @@ describe('defter_aktarim', () => {
   test('csv sütunları başlık metinleriyle, sırası ve büyük küçük harfi ne olursa olsun bulunur', () => {
     const a = aktarim();
     const r = a.csvAdaylari('TELEFON,firma adı,İl / İlçe\r\n0532,Ali,Kadıköy\r\n\r\n0533,,Fatih\r\n\'=1,"\'=B",\r\n');
-    assert.equal(r.bozuk, 1);  // the row without a name
+    assert.equal(r.bozuk, 0);
+    // A row without a name is still a lead when it has a telephone.
     assert.deepEqual(r.adaylar.map((k) => [k.firma_adi, k.telefon, k.il_ilce, k.durum]),
-        [['Ali', '0532', 'Kadıköy', 'Potansiyel'], ['=B', '=1', '', 'Potansiyel']]);
+        [['Ali', '0532', 'Kadıköy', 'Potansiyel'], ['', '0533', 'Fatih', 'Potansiyel'], ['=B', '=1', '', 'Potansiyel']]);
+    assert.equal(a.csvAdaylari('Firma Adı;Telefon;Harita Bağlantısı\r\n;-;-\r\n').bozuk, 1);
     // A telephone is text as the file has it, never a number.
     assert.deepEqual(a.csvAdaylari('Firma Adı;Telefon\r\nA;05321234567\r\nB;+905551112233\r\nC;\'+90 5\r\n')
         .adaylar.map((k) => k.telefon), ['05321234567', '+905551112233', '+90 5']);

@@ -59,6 +59,10 @@ describe('defter_modeli', () => {
 
   test('saklanan kayıt yalnızca tam ve geçerliyse okunur, fazlası atılır', () => {
     assert.deepEqual(m.kaydiCoz(aday({ fazla: 'x' })), aday());
+    // A listing whose label named nobody: a lead all the same, shown as "İsimsiz".
+    assert.deepEqual(m.kaydiCoz(aday({ firma_adi: '' })), aday({ firma_adi: '' }));
+    assert.equal(m.gorunenAd(aday({ firma_adi: ' ' })), 'İsimsiz');
+    assert.equal(m.gorunenAd(aday()), 'Kuaför Ali');
     for (const [ad, deger] of [
       ['yok', undefined],
       ['null', null],
@@ -66,7 +70,6 @@ describe('defter_modeli', () => {
       ['dizi', [aday()]],
       ['alan eksik', (() => { const a = aday(); delete a.not; return a; })()],
       ['sayı alan', aday({ puan: 4.5 })],
-      ['boş ad', aday({ firma_adi: '' })],
       ['geçersiz değişim', aday({ degisim: 'dün' })],
       ['şemasız', aday({ sema: undefined })],
       ['yeni şema', aday({ sema: 3 })],
@@ -97,7 +100,10 @@ describe('defter_modeli', () => {
       takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '',
     });
     assert.equal(m.dosyadanAday({ firma_adi: 7 }).firma_adi, '7');
-    for (const deger of [null, 'Ali', 5, { firma_adi: '  ' }, { firma_adi: true }, { telefon: '1' }]) {
+    // Without a name a row is a lead only when a telephone or a map link says which business it is.
+    assert.equal(m.dosyadanAday({ telefon: '0532 123 45 67' }).telefon, '0532 123 45 67');
+    assert.equal(m.dosyadanAday({ link: 'https://www.google.com/maps/place/X' }).firma_adi, '');
+    for (const deger of [null, 'Ali', 5, { firma_adi: '  ' }, { firma_adi: true }, { firma_adi: '', telefon: '-', link: '-' }]) {
       assert.equal(m.dosyadanAday(deger), null, JSON.stringify(deger));
     }
   });

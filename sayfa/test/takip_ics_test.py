@@ -33,7 +33,7 @@ ADAYLAR = [
 ]
 
 BETIK = """
-const t = require(process.argv[1]).yukle(['takip.js']);
+const t = require(process.argv[1]).yukle(['metin.js', 'takip.js']);
 const liste = JSON.parse(process.argv[2]);
 process.stdout.write(t.icsOlustur(liste, new Date('2026-12-18T18:13:00Z')));
 """

@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Buffer } = require('node:buffer');
-const t = require('./yukle.js').yukle(['takip.js']);
+const t = require('./yukle.js').yukle(['metin.js', 'takip.js']);
 
 function aday(tarih, saat, ek) {
   return Object.assign({ firma_adi: 'Kuaför Ali', telefon: '0532 123 45 67', takip_tarihi: tarih,
