@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -14,10 +15,12 @@
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "app/app.hpp"
 #include "app/ekip_ic.hpp"
+#include "platform/ekip_kasasi.hpp"
 #include "test_destek/bekle.hpp"
 #include "test_destek/couch_sunucusu.hpp"
 #include "test_destek/gecici_klasor.hpp"
@@ -384,6 +387,70 @@ TEST_F(ekip_sunucusu, https_sunucusunun_sertifikasi_dogrulanir) {
   auto kabul = baglan(guvenilen.adres(""), EKIP, "ayse", "ayse-parola");
   ASSERT_TRUE(kabul);
   EXPECT_EQ(kabul->status, 200) << kabul->body;
+}
+
+// A desktop's Secret Service of the test's own: a private D-Bus session
+// with gnome-keyring-daemon, its login keyring unlocked with a test
+// password, in a home folder of the test's own.
+class masaustu_kasasi : public ekip_sunucusu {
+ protected:
+  void SetUp() override {
+    couch();
+    const std::vector<std::pair<std::string, std::string>> ev = {
+        {"HOME", ev_.yol().string()},
+        {"XDG_DATA_HOME", (ev_.yol() / "veri").string()},
+        {"XDG_RUNTIME_DIR", ev_.yol().string()}};
+    const auto oturum = test_destek::komut_calistir(
+        {"/usr/bin/dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}, ev);
+    ASSERT_EQ(oturum.cikis, 0) << oturum.hatalar;
+    std::istringstream satirlar(oturum.cikti);
+    std::string adres;
+    satirlar >> adres >> oturum_pid_;
+    ASSERT_FALSE(adres.empty());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", adres.c_str(), 1);
+    auto anahtar_ortami = ev;
+    anahtar_ortami.emplace_back("DBUS_SESSION_BUS_ADDRESS", adres);
+    const auto kasa =
+        test_destek::komut_calistir({"/usr/bin/gnome-keyring-daemon", "--unlock", "--components=secrets"},
+                                    anahtar_ortami, "deneme-parolasi");
+    ASSERT_EQ(kasa.cikis, 0) << kasa.hatalar;
+    baslat();
+  }
+  void TearDown() override {
+    durdur();
+    // The keyring's daemon ends with its bus.
+    if (oturum_pid_ > 0) ::kill(oturum_pid_, SIGTERM);
+  }
+
+  test_destek::gecici_klasor ev_{"dorvek_ekip_ev_"};
+  pid_t oturum_pid_ = -1;
+};
+
+TEST_F(masaustu_kasasi, parola_dosyaya_degil_masaustunun_kasasina_yazilir_ve_yeniden_acilista_okunur) {
+  auto y = baglan(couch().adres(), EKIP, "ayse", "ayse-parola");
+  ASSERT_TRUE(y);
+  ASSERT_EQ(y->status, 200) << y->body;
+  EXPECT_EQ(json::parse(y->body)["metin"], "Bağlandı: ayse · ekip-istanbul");
+  EXPECT_FALSE(durum().contains("not")) << durum().dump();
+  std::ifstream f(klasor() / "ekip-baglantisi.json");
+  const std::string icerik((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(icerik, HasSubstr("\"parola\": \"secret-service\""));
+  EXPECT_THAT(icerik, Not(HasSubstr("ayse-parola")));
+
+  // The next start takes the password from the keyring and forwards with it.
+  durdur();
+  baslat();
+  EXPECT_TRUE(durum()["bagli"]) << durum().dump();
+  auto db = istemci().Get("/ekip/", sayfadan());
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->status, 200) << db->body;
+
+  // Removed: the keyring forgets it too.
+  auto sil = istemci().Delete("/ekip-baglantisi", sayfadan());
+  ASSERT_TRUE(sil);
+  std::string neden;
+  EXPECT_EQ(platform::parolayi_ac({couch().adres(), EKIP, "ayse"}, "secret-service", neden), std::nullopt);
+  EXPECT_THAT(neden, HasSubstr("bulunamadı"));
 }
 
 TEST(ekip_kurallari, yalnizca_cogaltmanin_istekleri_iletilir) {
