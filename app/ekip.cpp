@@ -183,7 +183,10 @@ std::string yol_metni(const std::filesystem::path& p) { return platform::konsol_
 // file in the clear.
 class baglanti_deposu {
  public:
-  explicit baglanti_deposu(std::filesystem::path klasor) : klasor_(std::move(klasor)) { yukle(); }
+  baglanti_deposu(std::filesystem::path klasor, std::string klasor_hatasi)
+      : klasor_(std::move(klasor)), klasor_hatasi_(std::move(klasor_hatasi)) {
+    if (!klasor_.empty()) yukle();
+  }
 
   std::optional<baglanti> al() const {
     std::lock_guard<std::mutex> k(kilit_);
@@ -210,6 +213,7 @@ class baglanti_deposu {
     }
     if (baglanti_ && bu_oturum_) d["not"] = "Parola bu oturum için hatırlanıyor: " + parola_notu_;
     if (!dosya_hatasi_.empty()) d["hata"] = dosya_hatasi_;
+    if (!klasor_hatasi_.empty()) d["hata"] = "Ekip bağlantısı kaydedilemez: " + klasor_hatasi_;
     return d;
   }
 
@@ -219,6 +223,7 @@ class baglanti_deposu {
     const platform::kasa_anahtari anahtar{b.sunucu, b.ekip, b.kullanici};
     std::string neden;
     const std::optional<std::string> muhur = platform::parolayi_muhurle(anahtar, b.parola, neden);
+    if (klasor_.empty()) throw platform::hata(klasor_hatasi_);
     json dosya = {{"sunucu", b.sunucu}, {"ekip", b.ekip}, {"kullanici", b.kullanici}};
     if (muhur) dosya["parola"] = *muhur;
     platform::ozel_dosyaya_yaz(klasor_, DOSYA_ADI, dosya.dump(2) + "\n");
@@ -245,7 +250,7 @@ class baglanti_deposu {
     const std::optional<baglanti>& b = baglanti_ ? baglanti_ : kayitli_;
     if (b) platform::parolayi_unut({b->sunucu, b->ekip, b->kullanici});
     std::error_code ec;
-    std::filesystem::remove(klasor_ / DOSYA_ADI, ec);
+    if (!klasor_.empty()) std::filesystem::remove(klasor_ / DOSYA_ADI, ec);
     if (ec) throw platform::hata("Ekip bağlantı dosyası silinemedi: " + yol_metni(klasor_ / DOSYA_ADI));
     baglanti_.reset();
     kayitli_.reset();
@@ -312,7 +317,8 @@ class baglanti_deposu {
     platform::satir_yaz(dosya_hatasi_ + " (" + yol_metni(klasor_) + ")");
   }
 
-  const std::filesystem::path klasor_;
+  const std::filesystem::path klasor_;  // empty when the system has none
+  const std::string klasor_hatasi_;     // why it has none
   mutable std::mutex kilit_;
   std::optional<baglanti> baglanti_;
   std::optional<baglanti> kayitli_;  // in the file, but its password is missing
@@ -566,8 +572,19 @@ bool vekil_yolu_mu(const std::string& yol) { return yol == "/ekip" || yol.starts
 bool ekip_yolu_mu(const std::string& yol) { return vekil_yolu_mu(yol) || yol == "/ekip-baglantisi"; }
 
 void rotalari_kur(httplib::Server& sunucu, const ekip_ayarlari& ayarlar) {
-  const std::filesystem::path klasor = ayarlar.klasor.empty() ? platform::ayar_klasoru() : ayarlar.klasor;
-  auto depo = std::make_shared<baglanti_deposu>(klasor);
+  // Without a settings folder the program still starts: the rep is told
+  // why no connection can be kept.
+  std::filesystem::path klasor = ayarlar.klasor;
+  std::string klasor_hatasi;
+  if (klasor.empty()) {
+    try {
+      klasor = platform::ayar_klasoru();
+    } catch (const std::exception& e) {
+      klasor_hatasi = platform::konsol_guvenli(e.what());
+      platform::satir_yaz("Ekip bağlantısı kullanılamaz: " + klasor_hatasi);
+    }
+  }
+  auto depo = std::make_shared<baglanti_deposu>(klasor, klasor_hatasi);
   auto yerler = std::make_shared<akis_yerleri>();
   sunucu.Get("/ekip-baglantisi", [depo](const httplib::Request&, httplib::Response& yanit) {
     json_yanit(yanit, 200, depo->durum());
