@@ -219,44 +219,54 @@ class baglanti_deposu {
 
   // Saves `b` and uses it from now on; the text the rep is told.
   std::string kaydet(const baglanti& b) {
-    std::lock_guard<std::mutex> k(kilit_);
-    const platform::kasa_anahtari anahtar{b.sunucu, b.ekip, b.kullanici};
-    std::string neden;
-    const std::optional<std::string> muhur = platform::parolayi_muhurle(anahtar, b.parola, neden);
+    // The Secret Service may take its time (or ask the rep to unlock the
+    // keyring); forwarded requests go on reading the connection meanwhile.
+    std::lock_guard<std::mutex> d(degisim_kilidi_);
     if (klasor_.empty()) throw platform::hata(klasor_hatasi_);
+    std::string neden;
+    const std::optional<std::string> muhur =
+        platform::parolayi_muhurle({b.sunucu, b.ekip, b.kullanici}, b.parola, neden);
     json dosya = {{"sunucu", b.sunucu}, {"ekip", b.ekip}, {"kullanici", b.kullanici}};
     if (muhur) dosya["parola"] = *muhur;
     platform::ozel_dosyaya_yaz(klasor_, DOSYA_ADI, dosya.dump(2) + "\n");
-    if (baglanti_ && !(baglanti_->sunucu == b.sunucu && baglanti_->ekip == b.ekip &&
-                       baglanti_->kullanici == b.kullanici)) {
-      platform::parolayi_unut({baglanti_->sunucu, baglanti_->ekip, baglanti_->kullanici});
+    std::optional<baglanti> eski;
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      eski = baglanti_ ? baglanti_ : kayitli_;
+      baglanti_ = b;
+      kayitli_.reset();
+      dosya_hatasi_.clear();
+      bu_oturum_ = !muhur;
+      parola_notu_ = muhur ? std::string() : neden + "; program kapanınca yeniden bağlanmanız gerekecek.";
     }
-    baglanti_ = b;
-    kayitli_.reset();
-    dosya_hatasi_.clear();
-    bu_oturum_ = !muhur;
-    parola_notu_.clear();
+    if (eski && !(eski->sunucu == b.sunucu && eski->ekip == b.ekip && eski->kullanici == b.kullanici)) {
+      platform::parolayi_unut({eski->sunucu, eski->ekip, eski->kullanici});
+    }
     if (!muhur) {
-      parola_notu_ = neden + "; program kapanınca yeniden bağlanmanız gerekecek.";
       platform::satir_yaz("Ekip parolası yalnızca bu oturum için hatırlanıyor: " +
                           platform::konsol_guvenli(neden));
-      return baglandi_metni(b) + ". Parola bu oturum için hatırlanıyor: " + parola_notu_;
+      return baglandi_metni(b) + ". Parola bu oturum için hatırlanıyor: " + neden +
+             "; program kapanınca yeniden bağlanmanız gerekecek.";
     }
     return baglandi_metni(b);
   }
 
   void kaldir() {
-    std::lock_guard<std::mutex> k(kilit_);
-    const std::optional<baglanti>& b = baglanti_ ? baglanti_ : kayitli_;
-    if (b) platform::parolayi_unut({b->sunucu, b->ekip, b->kullanici});
+    std::lock_guard<std::mutex> d(degisim_kilidi_);
+    std::optional<baglanti> eski;
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      eski = baglanti_ ? baglanti_ : kayitli_;
+      baglanti_.reset();
+      kayitli_.reset();
+      bu_oturum_ = false;
+      parola_notu_.clear();
+      dosya_hatasi_.clear();
+    }
+    if (eski) platform::parolayi_unut({eski->sunucu, eski->ekip, eski->kullanici});
     std::error_code ec;
     if (!klasor_.empty()) std::filesystem::remove(klasor_ / DOSYA_ADI, ec);
     if (ec) throw platform::hata("Ekip bağlantı dosyası silinemedi: " + yol_metni(klasor_ / DOSYA_ADI));
-    baglanti_.reset();
-    kayitli_.reset();
-    bu_oturum_ = false;
-    parola_notu_.clear();
-    dosya_hatasi_.clear();
   }
 
  private:
@@ -319,7 +329,8 @@ class baglanti_deposu {
 
   const std::filesystem::path klasor_;  // empty when the system has none
   const std::string klasor_hatasi_;     // why it has none
-  mutable std::mutex kilit_;
+  std::mutex degisim_kilidi_;           // one change (connect, remove) at a time
+  mutable std::mutex kilit_;            // the fields below
   std::optional<baglanti> baglanti_;
   std::optional<baglanti> kayitli_;  // in the file, but its password is missing
   bool bu_oturum_ = false;           // the password is in memory only
