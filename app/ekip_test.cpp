@@ -221,6 +221,7 @@ class ekip_sunucusu : public ekip_ortami {
     a.programi_kapat = [this] { ++kapatma_; };
     a.ekip.klasor = klasor();
     a.ekip.ca_dosyasi = ca_dosyasi_;
+    a.ekip.sunucu_bekleme_suresi = bekleme_;
     app::rotalari_kur(*sunucu_, a);
     dinleyici_->baslat();
   }
@@ -263,6 +264,7 @@ class ekip_sunucusu : public ekip_ortami {
   test_destek::gecici_klasor ayar_{"dorvek_ekip_ayar_"};
   test_destek::gecici_klasor sablonlar_{"dorvek_ekip_sablon_"};
   std::string ca_dosyasi_;
+  std::chrono::seconds bekleme_ = app::ekip::SUNUCU_BEKLEME_SURESI;
   std::unique_ptr<httplib::Server> sunucu_;
   std::unique_ptr<test_destek::yerel_sunucu> dinleyici_;
   int port_ = 0;
@@ -451,6 +453,54 @@ TEST_F(masaustu_kasasi, parola_dosyaya_degil_masaustunun_kasasina_yazilir_ve_yen
   std::string neden;
   EXPECT_EQ(platform::parolayi_ac({couch().adres(), EKIP, "ayse"}, "secret-service", neden), std::nullopt);
   EXPECT_THAT(neden, HasSubstr("bulunamadı"));
+}
+
+// The team's server failing under a connection that was good: its own 500
+// reaches the page as it was, a silent one and one that is gone are told
+// apart, and the page's other routes never notice.
+TEST_F(ekip_sunucusu, sunucunun_500u_sessizligi_ve_kapanmasi_sayfaya_soylenir) {
+  durdur();
+  bekleme_ = 2s;
+  baslat();
+  std::atomic<bool> birak{false};
+  auto couch_gibi = std::make_unique<test_destek::arka_plan_sunucusu>();
+  auto& s = couch_gibi->sunucu();
+  s.Post("/_session", [](const httplib::Request&, httplib::Response& y) {
+    y.set_content(R"({"ok":true,"name":"ayse","roles":[]})", "application/json");
+  });
+  s.Get("/" + EKIP + "/", [](const httplib::Request&, httplib::Response& y) {
+    y.set_content(R"({"db_name":"ekip-istanbul"})", "application/json");
+  });
+  s.Get("/" + EKIP + "/_all_docs", [](const httplib::Request&, httplib::Response& y) {
+    y.status = 500;
+    y.set_content(R"({"error":"unknown_error","reason":"disk dolu"})", "application/json");
+  });
+  s.Get("/" + EKIP + "/_changes", [&birak](const httplib::Request&, httplib::Response& y) {
+    test_destek::bekle([&birak] { return birak.load(); }, 20s);
+    y.set_content("{}", "application/json");
+  });
+  couch_gibi->baslat();
+  auto b = baglan(couch_gibi->adres(""), EKIP, "ayse", "ayse-parola");
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->status, 200) << b->body;
+
+  auto hata = istemci().Get("/ekip/_all_docs", sayfadan());
+  ASSERT_TRUE(hata);
+  EXPECT_EQ(hata->status, 500);
+  EXPECT_THAT(hata->body, HasSubstr("disk dolu"));
+
+  auto sessiz = istemci().Get("/ekip/_changes?feed=longpoll", sayfadan());
+  birak = true;
+  ASSERT_TRUE(sessiz);
+  EXPECT_EQ(sessiz->status, 504);
+  EXPECT_THAT(json::parse(sessiz->body)["reason"].get<std::string>(), HasSubstr("zamanında yanıt vermedi"));
+
+  couch_gibi.reset();
+  auto kapali = istemci().Get("/ekip/", sayfadan());
+  ASSERT_TRUE(kapali);
+  EXPECT_EQ(kapali->status, 502);
+  EXPECT_THAT(json::parse(kapali->body)["reason"].get<std::string>(), HasSubstr("Sunucuya ulaşılamadı"));
+  EXPECT_TRUE(durum()["bagli"]) << "the connection stays; the page retries";
 }
 
 TEST(ekip_kurallari, yalnizca_cogaltmanin_istekleri_iletilir) {
