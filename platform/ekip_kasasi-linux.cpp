@@ -61,7 +61,7 @@ struct tanimlayici {
 
 std::filesystem::path ayar_klasoru() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // The base directory specification: a relative value is to be ignored.
+  // As XDG has it, a relative value counts as unset.
   if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "dorvek";
   const char* ev = std::getenv("HOME");
   if (ev == nullptr || ev[0] != '/') throw hata("Ayar klasörü bulunamadı: HOME tanımlı değil");
