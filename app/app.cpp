@@ -14,6 +14,7 @@
 
 #include "adres/adres.hpp"
 #include "app/app_ic.hpp"
+#include "app/ekip.hpp"
 #include "app/sayfa_verisi.hpp"
 #include "app/surum_kontrolu.hpp"
 #include "platform/hata.hpp"
@@ -467,7 +468,7 @@ int boyut_denetimi(const httplib::Request& istek) {
   uzunluk_metni.remove_prefix(std::min(uzunluk_metni.find_first_not_of('0'), uzunluk_metni.size()));
   if (uzunluk_metni.size() > 12) return 413;  // beyond any cap, and beyond stoull
   const unsigned long long uzunluk = uzunluk_metni.empty() ? 0 : std::stoull(std::string(uzunluk_metni));
-  if (uzunluk > ic::GOVDE_SINIRI) return 413;
+  if (uzunluk > (ekip::vekil_yolu_mu(istek.path) ? ekip::GOVDE_SINIRI : ic::GOVDE_SINIRI)) return 413;
   // The same form limit as cpp-httplib's own, which only sees the type in
   // lower case: in upper case the form is decoded all the same.
   const std::string tur = adres::ascii_kucuk_harfle(istek.get_header_value("Content-Type"));
@@ -565,6 +566,10 @@ httplib::Server::HandlerResponse istegi_denetle(const uygulama_ayarlari& ayarlar
     }
     eylem = true;
     kendiliginden_kabul = false;
+  } else if (ekip::ekip_yolu_mu(istek.path)) {
+    // Only the page may use the team's connection and its login.
+    eylem = true;
+    kendiliginden_kabul = false;
   }
   if (eylem && !istek_kaynagi_uygun_mu(istek, ayarlar.port, kendiliginden_kabul)) {
     yanit.status = 403;
@@ -585,6 +590,7 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   };
   sunucu.Get("/", sayfa);
   sunucu.Post("/", sayfa);
+  ekip::rotalari_kur(sunucu, ayarlar.ekip);
   sunucu.Get("/programi_kapat", [ayarlar](const httplib::Request&, httplib::Response&) {
     if (ayarlar.programi_kapat) {
       ayarlar.programi_kapat();
@@ -620,7 +626,9 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   // itself (a malformed request, a body over the cap) too.
   sunucu.set_error_handler([](const httplib::Request& istek, httplib::Response& yanit) {
     guvenlik_basliklari(yanit);
-    if (!yanit.body.empty()) return;  // the 500 above
+    // The 500 above, and an answer that brings its own body (the team's
+    // server's, passed on).
+    if (!yanit.body.empty() || yanit.content_provider_) return;
     const ret_metni* ret = ret_metni_bul(yanit.status);
     const bool kapat = ret != nullptr || govde_bildirdi_mi(istek);
     std::string metin;
@@ -645,7 +653,9 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   // one); sized here so that searches, running and waiting, leave workers
   // for everything else.
   sunucu.new_task_queue = [] { return new isci_havuzu(ISCI_SAYISI); };
-  sunucu.set_payload_max_length(ic::GOVDE_SINIRI);
+  // The team's route takes the largest bodies; the request checks hold every
+  // other route to its own cap before the body is read.
+  sunucu.set_payload_max_length(ekip::GOVDE_SINIRI);
   // The headers and the body go out in separate writes; with Nagle's
   // algorithm against the browser's delayed ACK every request after the
   // first on a kept-alive connection would wait about 40 ms for its body.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ekip.hpp"
 #include "scraper/scraper.hpp"
 #include "urun_zeka/urun_zeka.hpp"
 
@@ -63,6 +64,8 @@ struct uygulama_ayarlari {
       };
   std::function<void()> programi_kapat;  // empty: end the process at once, status 0
   std::chrono::milliseconds arama_bekleme_siniri = ARAMA_BEKLEME_SINIRI;
+  // The team's connection: its file's folder and the server's trust.
+  ekip::ekip_ayarlari ekip;
 };
 
 // Registers the routes, the request checks, the error answers and the

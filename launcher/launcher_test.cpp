@@ -30,6 +30,7 @@
 #include "tarayici/tarayici.hpp"
 #include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
+#include "test_destek/couch_sunucusu.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/https_test_ortami.hpp"
 #include "test_destek/surec_gozcusu.hpp"
@@ -608,6 +609,57 @@ TEST(launcher_program, templates_klasoru_yoksa_acilista_ve_her_sayfada_turkce_so
   EXPECT_THAT(konsol, HasSubstr("\n" + SAYFA_SATIRI));
   // Each page request still leaves its line with the cause.
   EXPECT_THAT(konsol, HasSubstr("\nSayfa gösterilemedi (500): Sayfa şablonu bir dosya değil ya da yok: "));
+}
+
+// The real program forwards the page's replication to the team's server
+// with the rep's login, which it keeps itself.
+TEST(launcher_program, ekip_sunucusuna_baglanir_ve_cogaltmayi_iletir) {
+  test_destek::couch_sunucusu couch;
+  const auto kur =
+      test_destek::komut_calistir({DORVEK_EKIP_KUR, couch.adres(), "ekip-istanbul", "ayse:ayse-parola"},
+                                  {{"DORVEK_COUCH_YONETICI", couch.yonetici()}});
+  ASSERT_EQ(kur.cikis, 0) << kur.hatalar;
+  test_destek::gecici_klasor ayarlar("dorvek_ayar_");
+  sahte_acici acici;
+  program p({acici.path_ayari(), "XDG_CONFIG_HOME=" + ayarlar.yol().string(),
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dorvek-test"});
+  p.ciktiyi_bekle(SAYFA_SATIRI);
+  ASSERT_TRUE(sunucu_hazir_mi());
+
+  httplib::Client c("127.0.0.1", 5000);
+  c.set_read_timeout(60);
+  const httplib::Headers sayfadan = {{"Sec-Fetch-Site", "same-origin"}};
+  auto yok = c.Get("/ekip/", sayfadan);
+  ASSERT_TRUE(yok);
+  EXPECT_EQ(yok->status, 503);
+  auto baglan = c.Post("/ekip-baglantisi", sayfadan,
+                       "sunucu=" + couch.adres() + "&ekip=ekip-istanbul&kullanici=ayse&parola=ayse-parola",
+                       "application/x-www-form-urlencoded");
+  ASSERT_TRUE(baglan);
+  ASSERT_EQ(baglan->status, 200) << baglan->body;
+  EXPECT_THAT(baglan->body, HasSubstr("Bağlandı: ayse · ekip-istanbul"));
+  EXPECT_TRUE(fs::exists(ayarlar.yol() / "dorvek" / "ekip-baglantisi.json"));
+
+  const std::string belge =
+      R"({"temsilci":"ayse","anahtar":"k/1","firma_adi":"Kuaför","telefon":"0212","link":"","sektor":"kuaför",)"
+      R"("il_ilce":"Kadıköy","durum":"Arandı","degisim":"2026-12-19T10:00:00Z","gorusmeler":[]})";
+  auto koy = c.Put("/ekip/ayse%2Fk%2F1", sayfadan, belge, "application/json");
+  ASSERT_TRUE(koy);
+  EXPECT_EQ(koy->status, 201) << koy->body;
+  auto degisiklikler = c.Get("/ekip/_changes?since=0", sayfadan);
+  ASSERT_TRUE(degisiklikler);
+  EXPECT_EQ(degisiklikler->status, 200);
+  EXPECT_THAT(degisiklikler->body, HasSubstr("\"ayse/k/1\""));
+  httplib::Client dogrudan("127.0.0.1", couch.port());
+  dogrudan.set_basic_auth("ayse", "ayse-parola");
+  auto orada = dogrudan.Get("/ekip-istanbul/ayse%2Fk%2F1");
+  ASSERT_TRUE(orada);
+  EXPECT_EQ(orada->status, 200);
+
+  EXPECT_THAT(p.ciktiyi_bekle("Ekip parolası"),
+              HasSubstr("Ekip parolası yalnızca bu oturum için hatırlanıyor: "));
+  EXPECT_FALSE(c.Get("/programi_kapat", sayfadan));
+  EXPECT_EQ(p.bitisi_bekle(), 0);
 }
 
 }  // namespace
