@@ -70,6 +70,9 @@ std::string arama_hata_mesaji(const scraper::arama_sonucu& sonuc) {
     case arama_durumu::ulasilamadi:
       return "Arama yapılamadı: Google Maps'e ulaşılamadı. İnternet bağlantınızı denetleyin, sonra yeniden "
              "arayın.";
+    case arama_durumu::zamaninda_yuklenmedi:
+      return "Arama yapılamadı: Google Maps zamanında yüklenmedi. Bağlantı çok yavaş ya da Google Maps şu an "
+             "geç yanıt veriyor; biraz bekleyip yeniden arayın.";
     case arama_durumu::engellendi:
       return "Arama yapılamadı: Google bu bilgisayardan yapılan aramaları geçici olarak durdurdu. Bir süre "
              "(yarım saat kadar) bekleyip yeniden arayın; arka arkaya denemek durdurmayı uzatır.";

@@ -92,7 +92,7 @@ const json& betik_sonucu(const json& yanit, const std::string& on, const std::st
   } catch (const hata&) {
     // The time-out is what the caller must hear about.
   }
-  throw hata(mesaj);
+  throw yukleme_zaman_asimi(mesaj);
 }
 
 // Runs `fonksiyon` in the page with the element as `this` and returns the

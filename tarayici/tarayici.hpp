@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hata.hpp"
+
 namespace tarayici {
 
 // How long any single DevTools command may wait for its reply before the
@@ -51,6 +53,15 @@ inline constexpr std::chrono::milliseconds KAPANMA_SURESI{3000};
 // being started, is never touched. Never throws; takes as long as reading
 // the temporary folder.
 void artiklari_temizle();
+
+// A load that had not reached its load event when its time-out passed (it
+// is then stopped): the site answered too slowly, or not at all. A load
+// that fails outright (no network, a name no DNS knows, a refused
+// connection) throws platform::hata with Chromium's error text instead.
+class yukleme_zaman_asimi : public platform::hata {
+ public:
+  explicit yukleme_zaman_asimi(const std::string& mesaj) : hata(mesaj) {}
+};
 
 class surucu;
 
@@ -94,9 +105,9 @@ class sayfa {
   // Loads `adres` (following redirects) and returns at the load event of
   // the new document; a move within the current document returns at once.
   // Throws with Chromium's error text (e.g. net::ERR_CONNECTION_REFUSED)
-  // when loading fails, or when the load event has not come within
-  // `zaman_asimi` (the load is then stopped). The status of the server's
-  // answer is not looked at.
+  // when loading fails, and yukleme_zaman_asimi when the load event has not
+  // come within `zaman_asimi` (the load is then stopped). The status of the
+  // server's answer is not looked at.
   void git(const std::string& adres, std::chrono::milliseconds zaman_asimi);
 
   // Every element matching the CSS selector right now, in document order;
@@ -162,9 +173,9 @@ class sayfa {
   // has reached the load event of its new document; one that has already
   // come returns at once. A document loaded before that operation began, or
   // one whose navigation was already under way then, does not count, nor
-  // does a move within the document. Throws when `zaman_asimi` passes first
-  // (the load is then stopped) and when the navigation ends in an error
-  // page. A load that has ended one call does not end another.
+  // does a move within the document. Throws yukleme_zaman_asimi when
+  // `zaman_asimi` passes first (the load is then stopped), and throws when
+  // the navigation ends in an error page. A load that has ended one call does not end another.
   void yuklenmeyi_bekle(std::chrono::milliseconds zaman_asimi);
 
   // True when the element has a non-empty box and is not visibility:hidden

@@ -279,6 +279,22 @@ std::string hata_mesaji(F&& f) {
   return "";
 }
 
+// The message of the load time-out that `f` throws; a failure of another
+// kind fails the test, since the finder tells the two apart for the rep.
+template <class F>
+std::string zaman_asimi_mesaji(F&& f) {
+  try {
+    f();
+  } catch (const tarayici::yukleme_zaman_asimi& h) {
+    return h.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "yükleme zaman aşımı değil: " << e.what();
+    return "";
+  }
+  ADD_FAILURE() << "hata atılmadı";
+  return "";
+}
+
 using tarayici_sayfa = tarayici_testi;
 
 TEST_F(tarayici_sayfa, hepsini_bul_belge_sirasinda_ve_oznitelikler) {
@@ -339,7 +355,13 @@ TEST_F(tarayici_sayfa, eski_belgenin_ogesine_ulasilamaz) {
 TEST_F(tarayici_sayfa, reddedilen_baglanti_chromiumun_metniyle_hata_verir) {
   test_destek::kapali_port kapali;
   sayfa p = ac("/liste");
-  std::string mesaj = hata_mesaji([&] { p.git(kapali.adres(), YUKLEME_SURESI); });
+  std::string mesaj = hata_mesaji([&] {
+    try {
+      p.git(kapali.adres(), YUKLEME_SURESI);
+    } catch (const tarayici::yukleme_zaman_asimi& z) {
+      ADD_FAILURE() << "reddedilen bağlantı zaman aşımı sayıldı: " << z.what();
+    }
+  });
   EXPECT_NE(mesaj.find("net::ERR_CONNECTION_REFUSED"), std::string::npos) << mesaj;
   EXPECT_NE(mesaj.find(kapali.adres()), std::string::npos) << mesaj;
 }
@@ -350,7 +372,7 @@ TEST_F(tarayici_sayfa, bitmeyen_yukleme_zaman_asimina_ugrar_ve_sayfa_kullanilir_
   // comes: both must end at the time-out.
   for (const char* yol : {"/takilan-belge", "/takilan-resim"}) {
     auto once = std::chrono::steady_clock::now();
-    std::string mesaj = hata_mesaji([&] { p.git(site.adres(yol), 1500ms); });
+    std::string mesaj = zaman_asimi_mesaji([&] { p.git(site.adres(yol), 1500ms); });
     EXPECT_NE(mesaj.find("zaman aşımı"), std::string::npos) << yol << ": " << mesaj;
     EXPECT_GE(std::chrono::steady_clock::now() - once, 1500ms) << yol;
   }
@@ -387,7 +409,7 @@ TEST_F(tarayici_sayfa, yuklenmeyi_bekle_tiklamanin_actigi_belgenin_yuklenmesine_
     EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-resim"), "geldi");
     EXPECT_EQ(p.adres(), site.adres("/gonderilen"));
     // That load is used up: a second wait needs a navigation of its own.
-    EXPECT_NE(hata_mesaji([&] { p.yuklenmeyi_bekle(300ms); }).find("zaman aşımı"), std::string::npos);
+    EXPECT_NE(zaman_asimi_mesaji([&] { p.yuklenmeyi_bekle(300ms); }).find("zaman aşımı"), std::string::npos);
     s.durdur();
   }
 }
