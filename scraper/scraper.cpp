@@ -327,6 +327,9 @@ arama_sonucu isletme_ara(const std::string& sektor, const std::string& lokasyon,
   // the driver can make the call throw: a profile directory that cannot be
   // removed, which the caller reports; Chromium is ended all the same.
   tarayici::surucu surucu;
+  if (const std::filesystem::path iz = platform::ortam_yolu(IZ_DEGISKENI); !iz.empty()) {
+    surucu.izle(iz, "Arama: " + platform::konsol_guvenli(sorgu) + " " + arama_linki);
+  }
   arama_sonucu sonuc;
   try {
     sonuc = biten_arama(tara(surucu, sorgu, arama_linki, ayarlar));

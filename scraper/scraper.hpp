@@ -79,6 +79,12 @@ inline constexpr std::chrono::milliseconds ILAN_PAYI{5000};
 // Google's "before you continue" page lives on consent.google.com (and the
 // country domains after it).
 inline constexpr const char* ONAY_SUNUCUSU_ON_EKI = "consent.google.";
+// The environment variable that, set to a file's path, has every search
+// write each DevTools message it exchanges with Chromium, with its time, to
+// the end of that file (tarayici::surucu::izle): what to send when Google
+// has changed its pages and searches no longer read them. Unset, nothing is
+// written.
+inline constexpr const char* IZ_DEGISKENI = "DORVEK_IZ";
 // How many listings one search opens at most.
 inline constexpr std::size_t EN_COK_ILAN = 15;
 

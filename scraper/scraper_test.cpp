@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "platform/surec.hpp"
@@ -607,6 +608,95 @@ TEST_F(scraper_tarama, siteden_cikan_ilan_kaydedilmez_uzun_etiket_kesilir) {
                        std::to_string(site_.port()) + "/maps/place/Isletme+02/@41.0,29.0,17z"});
   EXPECT_EQ(s.satirlar, satirlar);
   EXPECT_EQ(s.durum, arama_durumu::bulundu);
+}
+
+// Sets an environment variable for the life of the object (unset when
+// `deger` is nullopt).
+class ortam_degiskeni {
+ public:
+  ortam_degiskeni(const char* ad, const std::optional<std::string>& deger) : ad_(ad) {
+    if (const char* eski = std::getenv(ad)) eski_ = eski;
+    if (deger) {
+      ::setenv(ad, deger->c_str(), 1);
+    } else {
+      ::unsetenv(ad);
+    }
+  }
+  ~ortam_degiskeni() {
+    if (eski_) {
+      ::setenv(ad_, eski_->c_str(), 1);
+    } else {
+      ::unsetenv(ad_);
+    }
+  }
+
+ private:
+  const char* ad_;
+  std::optional<std::string> eski_;
+};
+
+std::vector<std::string> dosya_satirlari(const fs::path& dosya) {
+  std::ifstream f(dosya, std::ios::binary);
+  std::vector<std::string> s;
+  for (std::string satir; std::getline(f, satir);) s.push_back(satir);
+  return s;
+}
+
+// With DORVEK_IZ set, the search's DevTools messages go to that file in
+// order: the navigation, then each listing's click and the look that reads
+// it, the page's texts as they are. Unset, no file is made.
+TEST_F(scraper_tarama, iz_degiskeni_aramanin_iletilerini_sirayla_dosyaya_yazar) {
+  test_destek::gecici_klasor k("scraper_iz.");
+  const fs::path dosya = k.yol() / "iz.txt";
+  {
+    ortam_degiskeni iz(IZ_DEGISKENI, dosya.string());
+    ASSERT_EQ(ara("kuaför", "liste", kisa_ayarlar()).kayitlar.size(), 13u);
+  }
+  // time, seconds since the trace began, its number, direction, text
+  const std::regex bicim(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \+(\d+\.\d{3})s #\d+ ([#<>]) (.*))");
+  std::vector<std::pair<char, std::string>> iletiler;
+  double onceki = 0;
+  for (const std::string& satir : dosya_satirlari(dosya)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(satir, m, bicim)) << satir;
+    EXPECT_GE(std::stod(m[1]), onceki) << satir;  // in the order they went
+    onceki = std::stod(m[1]);
+    iletiler.emplace_back(m[2].str()[0], m[3]);
+  }
+  ASSERT_FALSE(iletiler.empty());
+  EXPECT_EQ(iletiler[0],
+            std::make_pair('#', "Arama: liste kuaför " + arama_adresi("kuaför", "liste", site_.adres())));
+  auto bul = [&](size_t bas, char yon, const std::string& parca) {
+    for (size_t i = bas; i < iletiler.size(); ++i) {
+      if (iletiler[i].first == yon && iletiler[i].second.find(parca) != std::string::npos) return i;
+    }
+    return iletiler.size();
+  };
+  const size_t gezinme = bul(0, '>',
+                             R"("method":"Page.navigate","params":{"url":")" +
+                                 arama_adresi("kuaför", "liste", site_.adres()) + "\"");
+  ASSERT_LT(gezinme, iletiler.size());
+  // Each listing clicked after the navigation, and the look after each
+  // click that reads its telephone, with what the page answered.
+  size_t i = gezinme, tiklama = 0;
+  while ((i = bul(i + 1, '>', R"("type":"mousePressed")")) < iletiler.size()) {
+    ++tiklama;
+    const size_t bakis = bul(i + 1, '>', "data-item-id^=");
+    ASSERT_LT(bakis, iletiler.size());
+    EXPECT_LT(bul(bakis + 1, '<', R"("result":{"result":{"type":"object","value":{"adres":")"),
+              iletiler.size());
+  }
+  EXPECT_EQ(tiklama, 13u);
+  // What the page said, in its own letters.
+  EXPECT_LT(bul(0, '<', "\"Kuaför Ali · 4,8 ★ · Kadıköy\""), iletiler.size());
+  EXPECT_LT(bul(0, '<', "\"Telefon:\u00A00212 444 22 33\u202F\""), iletiler.size());
+
+  fs::remove(dosya);
+  {
+    ortam_degiskeni iz(IZ_DEGISKENI, std::nullopt);
+    ASSERT_EQ(ara("kuaför", "onbes", kisa_ayarlar()).kayitlar.size(), 15u);
+  }
+  EXPECT_TRUE(fs::is_empty(k.yol()));
 }
 
 // Chromium killed from another thread while the search waits at a stage.

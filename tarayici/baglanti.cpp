@@ -102,6 +102,7 @@ long long baglanti::gonder(const std::string& yontem, const json& parametre, con
       {"id", kimlik}, {"method", yontem}, {"params", parametre.is_null() ? json::object() : parametre}};
   if (!oturum.empty()) ileti["sessionId"] = oturum;
   std::string metin = metne_cevir(ileti);
+  if (iz_ != nullptr) iz_->gonderildi(metin);
   metin.push_back('\0');
   switch (boru_.yaz(metin, son)) {
     case platform::boru_durumu::tamam:
@@ -129,6 +130,9 @@ json baglanti::ileti_al(const std::string& yontem, saat::time_point son) {
       if (ileti.is_discarded() && metin.find("\\u") != std::string_view::npos) {
         ileti = json::parse(yalniz_vekilleri_onar(metin), nullptr, false);
       }
+      // Chromium escapes every letter beyond ASCII; the trace shows the
+      // page's texts in their own letters, the same values.
+      if (iz_ != nullptr) iz_->alindi(ileti.is_discarded() ? std::string(metin) : metne_cevir(ileti));
       tampon_.erase(0, nul + 1);
       taranan_ = 0;
       if (ileti.is_discarded() || !ileti.is_object()) kir("Chromium'dan anlaşılamayan bir ileti geldi");

@@ -26,6 +26,7 @@
 
 #include "platform/alt_surec.hpp"
 #include "platform/hata.hpp"
+#include "tarayici/iz.hpp"
 
 namespace tarayici::ic {
 
@@ -145,6 +146,10 @@ class baglanti {
   void ust_sinir_koy(saat::time_point son) { ust_sinir_ = son; }
   saat::time_point ust_sinir() const { return ust_sinir_; }
 
+  // From now on every message sent and read is written to `i` as well (none
+  // when null). `i` must outlive the connection or be taken away first.
+  void izle(iz* i) { iz_ = i; }
+
   // Drops the kept events of `oturum`.
   void olaylari_unut(const std::string& oturum);
 
@@ -172,6 +177,7 @@ class baglanti {
 
   bayt_borusu& boru_;
   std::chrono::milliseconds komut_suresi_;
+  iz* iz_ = nullptr;
   std::string tampon_;  // bytes read that do not yet end a message
   size_t taranan_ = 0;  // how much of `tampon_` is known to hold no NUL
   std::deque<olay> olaylar_;

@@ -13,6 +13,7 @@
 #include "platform/hata.hpp"
 #include "platform/surecler.hpp"
 #include "platform/yetki.hpp"
+#include "platform/yol.hpp"
 #include "tarayici/baslatma.hpp"
 #include "tarayici/profil.hpp"
 #include "tarayici/tarayici_ic.hpp"
@@ -45,6 +46,7 @@ void artiklari_temizle() {
 
 void surucu::govde::temizle(std::chrono::milliseconds muhlet) {
   ilk_sekme.clear();
+  if (iz && surec) iz->not_dus("Chromium kapatılıyor");
   bag.reset();
   boru.reset();
   if (surec) {
@@ -93,6 +95,10 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
         yurutulebilir, ic::bayraklar(g.profil, platform::yonetici_mi()), g.profil.parent_path());
     g.boru = std::make_unique<ic::surec_borusu>(*g.surec);
     g.bag = std::make_unique<ic::baglanti>(*g.boru, KOMUT_ZAMAN_ASIMI);
+    if (g.iz) {
+      g.iz->not_dus("Chromium başlatıldı: " + platform::yol_metni(yurutulebilir));
+      g.bag->izle(g.iz.get());
+    }
     auto son = saat::now() + BASLAMA_ZAMAN_ASIMI;
     // The tab it opens at launch is asked for at once: a first page made by
     // opening another would cost a renderer more.
@@ -116,6 +122,13 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     g.temizlemeyi_dene();
     throw;
   }
+}
+
+void surucu::izle(const std::filesystem::path& dosya, const std::string& baslik) {
+  auto& g = *ic_;
+  if (g.bag) g.bag->izle(nullptr);
+  g.iz = std::make_unique<ic::iz>(dosya, baslik);
+  if (g.bag) g.bag->izle(g.iz.get());
 }
 
 sayfa surucu::yeni_sayfa() {

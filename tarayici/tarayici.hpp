@@ -252,6 +252,15 @@ class surucu {
   // browser of this driver is already running.
   void baslat(const std::filesystem::path& yurutulebilir);
 
+  // From now on, writes every DevTools message of this driver,
+  // each with its time and in order, to the end of `dosya` (made when
+  // missing), after a line that says `baslik`: for a report of what the
+  // driver sent and what came back when a site no longer reads as it did.
+  // A message over 64 KiB is cut there and the file grows to 256 MiB at
+  // most. A file that cannot be written traces nothing; the driver works as
+  // ever.
+  void izle(const std::filesystem::path& dosya, const std::string& baslik);
+
   // Opens one new, empty tab.
   sayfa yeni_sayfa();
 

@@ -9,6 +9,7 @@
 
 #include "platform/alt_surec.hpp"
 #include "tarayici/baglanti.hpp"
+#include "tarayici/iz.hpp"
 #include "tarayici/tarayici.hpp"
 
 namespace tarayici {
@@ -53,6 +54,8 @@ struct surucu::govde {  // NOLINT(bugprone-exception-escape)
   ic::json ipuclari;  // Sec-CH-UA metadata to go with kullanici_araci
   // The empty tab Chromium opened at its launch, until yeni_sayfa takes it.
   std::string ilk_sekme;
+  // Where the DevTools messages are traced, when they are (surucu::izle).
+  std::unique_ptr<ic::iz> iz;
 
   // The connection of the running browser; throws when none runs or it is
   // broken.
