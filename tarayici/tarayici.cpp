@@ -1,7 +1,8 @@
 // The driver itself: launching and ending Chromium around the connection.
-// The rooms it is built of: baglanti (the DevTools messages), baslatma (the
-// command line and the face shown to sites), profil (the profile
-// directory), sayfa.cpp (what a page can be asked to do).
+// The rooms it is built of: baglanti (the DevTools messages), iz (their
+// trace), baslatma (the command line and the face shown to sites), profil
+// (the profile directory), sayfa.cpp (what a page can be asked to do),
+// oge.cpp (what its elements can), betik (the scripts both run in it).
 #include "tarayici/tarayici.hpp"
 
 #include <algorithm>

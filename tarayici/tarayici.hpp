@@ -77,7 +77,8 @@ struct oge {
 };
 
 // A click made ready in an earlier step: the point a user would click, as
-// sayfa::tikla finds it, and the element's attribute read just before.
+// sayfa::tikla finds it, and the element's attribute read just before
+// (nullopt when it has none).
 struct tiklama {
   // Why the element cannot be clicked there (tikla's message); empty when
   // it can.
@@ -90,8 +91,10 @@ struct tiklama {
 struct bakis {
   std::string adres;     // the address of the page's top-level document
   bool bulundu = false;  // an element matched the selector
-  bool gorunur = false;  // that element is visible, as gorunur_mu tells
-  // Its attribute, as oznitelik gives it; nullopt when none matched.
+  // That element has a non-empty box and is not visibility:hidden (or
+  // collapse); outside the window counts as visible.
+  bool gorunur = false;
+  // Its attribute; nullopt when it has none or none matched.
   std::optional<std::string> oznitelik;
   // The click made ready on the element given to ilkine_bak for it; nullopt
   // when none was given or it could not be reached.
@@ -118,13 +121,6 @@ class sayfa {
   // none matches or the selector is invalid. Does not wait.
   oge ilkini_bul(const std::string& css);
 
-  // The attribute's value, or nullopt when the element has no such attribute
-  // (an empty value stays ""). Throws when the element cannot be reached:
-  // its document has been replaced by a navigation, or the browser is gone.
-  // An element that a script took out of the document still has its
-  // attributes.
-  std::optional<std::string> oznitelik(const oge& o, const std::string& ad);
-
   // Clicks as a user would: scrolls the element into view, then presses
   // and releases the left button at the centre of its (first) box, clipped
   // to the window. Throws, without clicking,
@@ -133,14 +129,12 @@ class sayfa {
   // the click; what the click starts (a navigation) is not waited for.
   void tikla(const oge& o);
 
-  // The attribute `ad` of each element, in their order, as oznitelik gives
-  // it, read in one step. Throws when any of them cannot be reached.
+  // The attribute `ad` of each element, in their order, read in one step:
+  // nullopt where an element has no such attribute (an empty value stays
+  // ""). An element that a script took out of the document still has its
+  // attributes. Throws when any of them cannot be reached: its document has
+  // been replaced by a navigation, or the browser is gone.
   std::vector<std::optional<std::string>> oznitelikler(const std::vector<oge>& ogeler, const std::string& ad);
-
-  // Reads the element's attribute `ad` as oznitelik does and clicks it as
-  // tikla does, in one step; returns the attribute's value from just before
-  // the click. Throws, without clicking, where tikla throws.
-  std::optional<std::string> okuyup_tikla(const oge& o, const std::string& ad);
 
   // One look at the page right now, in one step: its address and the first
   // element matching the CSS selector (whether there is one, whether it is
@@ -177,11 +171,6 @@ class sayfa {
   // `zaman_asimi` passes first (the load is then stopped), and throws when
   // the navigation ends in an error page. A load that has ended one call does not end another.
   void yuklenmeyi_bekle(std::chrono::milliseconds zaman_asimi);
-
-  // True when the element has a non-empty box and is not visibility:hidden
-  // (or collapse), answered at once; outside the window counts as visible.
-  // Throws when the element cannot be reached.
-  bool gorunur_mu(const oge& o);
 
   // The address of the page's top-level document right now.
   std::string adres();
