@@ -17,6 +17,7 @@
 #include "app/sayfa_verisi.hpp"
 #include "app/surum_kontrolu.hpp"
 #include "platform/hata.hpp"
+#include "platform/istisna.hpp"
 #include "platform/konsol.hpp"
 #include "platform/soket.hpp"
 #include "platform/surec.hpp"
@@ -255,8 +256,10 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
         arama->ayrinti = platform::konsol_guvenli(e.what());
         platform::satir_yaz("Bot Hatası: " + arama->ayrinti);
       } catch (...) {
+        // No message to give: what is known is its type.
         arama->durum = scraper::arama_durumu::diger;
-        platform::satir_yaz("Bot Hatası: ");
+        arama->ayrinti = "açıklaması olmayan bir hata (tür: " + platform::istisna_turu() + ")";
+        platform::satir_yaz("Bot Hatası: " + arama->ayrinti);
       }
     }
   }

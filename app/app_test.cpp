@@ -204,7 +204,7 @@ TEST_F(app_sunucu, eksik_form_arama_calistirmaz) {
 
 TEST_F(app_sunucu, bulucu_hatasi_tek_satir_yazar_ve_onerileri_korur) {
   const std::pair<int, std::string> durumlar[] = {{1, "Bot Hatası: sürücü başlatılamadı"},
-                                                  {2, "Bot Hatası: "}};
+                                                  {2, "Bot Hatası: açıklaması olmayan bir hata (tür: int)"}};
   for (const auto& [tur, satir] : durumlar) {
     bot_hatasi_ = tur;
     firmalar_ = {{"Gösterilmemeli", "-", "-", "-", "Potansiyel", "https://x/"}};
