@@ -6,12 +6,14 @@
 #include "tarayici/tarayici.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <utility>
 #include <vector>
 
 #include "platform/alt_surec.hpp"
 #include "platform/gecici_klasor.hpp"
 #include "platform/hata.hpp"
+#include "platform/konsol.hpp"
 #include "platform/surecler.hpp"
 #include "platform/yetki.hpp"
 #include "platform/yol.hpp"
@@ -36,6 +38,42 @@ int surec_kimligi(const surucu& s) {
 std::filesystem::path profil_klasoru(const surucu& s) { return erisim::govde(s).profil; }
 
 }  // namespace ic
+
+namespace {
+
+// How much of that output a failed start repeats: its last lines, each
+// bounded, enough for Chromium's own "FATAL" or "ERROR" line and its cause.
+constexpr std::size_t SON_SATIR_SAYISI = 4;
+constexpr std::size_t SATIR_SINIRI = 300;
+constexpr std::streamoff OKUNAN_SON = 4096;
+
+// The last lines Chromium wrote to its standard error, made safe for the
+// console and joined by " | "; empty when it wrote nothing.
+std::string son_satirlar(const std::filesystem::path& dosya) {
+  std::ifstream f(dosya, std::ios::binary | std::ios::ate);
+  if (!f) return "";
+  const std::streamoff boy = f.tellg();
+  const std::streamoff bas = std::max<std::streamoff>(0, boy - OKUNAN_SON);
+  f.seekg(bas);
+  std::string metin(static_cast<std::size_t>(boy - bas), '\0');
+  f.read(metin.data(), static_cast<std::streamsize>(metin.size()));
+  metin.resize(static_cast<std::size_t>(f.gcount()));
+  if (bas > 0) metin.erase(0, std::min(metin.size(), metin.find('\n') + 1));  // a cut first line
+  std::vector<std::string> satirlar;
+  for (size_t i = 0; i < metin.size();) {
+    size_t son = std::min(metin.find('\n', i), metin.size());
+    std::string satir = metin.substr(i, son - i);
+    if (!satir.empty() && satir.back() == '\r') satir.pop_back();
+    if (!satir.empty()) satirlar.push_back(satir.substr(0, SATIR_SINIRI));
+    i = son + 1;
+  }
+  std::string sonuc;
+  const size_t ilk = satirlar.size() > SON_SATIR_SAYISI ? satirlar.size() - SON_SATIR_SAYISI : 0;
+  for (size_t i = ilk; i < satirlar.size(); ++i) sonuc += (sonuc.empty() ? "" : " | ") + satirlar[i];
+  return platform::konsol_guvenli(sonuc);
+}
+
+}  // namespace
 
 void artiklari_temizle() {
   try {
@@ -92,8 +130,9 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     //
     // Chromium is given the temporary folder that the profile was made in:
     // one it inherited that is missing or no folder would end it at once.
-    g.surec = std::make_unique<platform::alt_surec>(
-        yurutulebilir, ic::bayraklar(g.profil, platform::yonetici_mi()), g.profil.parent_path());
+    g.surec =
+        std::make_unique<platform::alt_surec>(yurutulebilir, ic::bayraklar(g.profil, platform::yonetici_mi()),
+                                              g.profil.parent_path(), g.profil / ic::HATA_CIKTISI);
     g.boru = std::make_unique<ic::surec_borusu>(*g.surec);
     g.bag = std::make_unique<ic::baglanti>(*g.boru, KOMUT_ZAMAN_ASIMI);
     if (g.iz) {
@@ -117,8 +156,12 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     g.kullanici_araci = ic::normal_kullanici_araci(metin_alani(surum, "userAgent"));
     g.ipuclari = ic::istemci_ipuclari(metin_alani(surum, "product"), g.kullanici_araci);
   } catch (const hata& h) {
+    // What Chromium itself said, read before its profile goes: why it
+    // ended or does not answer.
+    const std::string cikti = g.profil.empty() ? "" : son_satirlar(g.profil / ic::HATA_CIKTISI);
     g.temizlemeyi_dene();
-    throw hata(std::string("Tarayıcı başlatılamadı: ") + h.what());
+    throw hata(std::string("Tarayıcı başlatılamadı: ") + h.what() +
+               (cikti.empty() ? "" : " (Chromium'un hata çıktısı: " + cikti + ")"));
   } catch (...) {
     g.temizlemeyi_dene();
     throw;

@@ -237,7 +237,8 @@ class surucu {
   // temporary folder is the one the profile was made in, whatever TMPDIR
   // says. Throws when it cannot be started (the message says why: no usable
   // temporary folder, missing, not executable), ends at once, or does not
-  // answer within BASLAMA_ZAMAN_ASIMI, leaving nothing behind; and when a
+  // answer within BASLAMA_ZAMAN_ASIMI, leaving nothing behind, with the last
+  // lines of Chromium's own error output when it wrote any; and when a
   // browser of this driver is already running.
   void baslat(const std::filesystem::path& yurutulebilir);
 

@@ -31,6 +31,10 @@ class surec_borusu : public bayt_borusu {
   platform::alt_surec& surec_;
 };
 
+// The file in a Chromium's profile that takes its standard error, so that
+// it goes with the profile.
+inline constexpr const char* HATA_CIKTISI = "chromium-hata-ciktisi.txt";
+
 // For tests: the running Chromium's process id, or -1 when none; its
 // profile directory, or empty when none.
 int surec_kimligi(const surucu& s);

@@ -622,12 +622,27 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
   auto gecici = std::filesystem::temp_directory_path();
   std::filesystem::path calistirilamaz = gecici / "calistirilamaz";
   std::ofstream(calistirilamaz) << "metin\n";
+  // One that says why before it ends, as Chromium does: its last lines
+  // come with the message, made safe for the console.
+  std::filesystem::path soyleyen = gecici / "soyleyip_olen";
+  std::ofstream(soyleyen)
+      << "#!/bin/sh\n"
+         "for i in 1 2 3 4 5 6; do echo \"satır $i\" >&2; done\n"
+         "printf '[1219/050102.345:FATAL:platform_thread_posix.cc(147)] "
+         "Check failed: ret == 0. \\033[2J: Kaynak geçici olarak kullanılamıyor (11)\\n' >&2\n"
+         "exit 1\n";
+  std::filesystem::permissions(soyleyen, std::filesystem::perms::owner_all);
   struct durum {
     std::filesystem::path yol;
     const char* mesajda;
   };
-  for (const durum& d : {durum{"/yok/chromium", "dosya yok"}, durum{calistirilamaz, "izni yok"},
-                         durum{"/bin/true", "beklenmedik"}}) {
+  for (const durum& d :
+       {durum{"/yok/chromium", "dosya yok"}, durum{calistirilamaz, "izni yok"},
+        durum{"/bin/true", "beklenmedik"},
+        durum{soyleyen,
+              "beklenmedik şekilde kapandı; tarayıcıyla devam edilemiyor (Chromium'un hata çıktısı: "
+              "satır 4 | satır 5 | satır 6 | [1219/050102.345:FATAL:platform_thread_posix.cc(147)] "
+              "Check failed: ret == 0. ?[2J: Kaynak geçici olarak kullanılamıyor (11))"}}) {
     auto once = std::chrono::steady_clock::now();
     std::string mesaj = hata_mesaji([&] { s.baslat(d.yol); });
     EXPECT_EQ(mesaj.rfind("Tarayıcı başlatılamadı: ", 0), 0u) << mesaj;
@@ -637,6 +652,7 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
     EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{});
   }
   std::filesystem::remove(calistirilamaz);
+  std::filesystem::remove(soyleyen);
 }
 
 TEST_F(tarayici_surec, kapat_her_seyi_kaldirir_ve_yeniden_baslatilabilir) {
@@ -717,9 +733,13 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
     std::error_code ec;
     EXPECT_NE(std::filesystem::read_symlink(g.path(), ec), miras) << "Chromium devraldı: " << g.path();
   }
-  for (const char* standart : {"0", "1", "2"}) {
+  for (const char* standart : {"0", "1"}) {
     EXPECT_EQ(std::filesystem::read_symlink(fd_klasoru / standart), "/dev/null") << standart;
   }
+  // Its error output goes to a file of its profile, read back when it dies
+  // at start.
+  EXPECT_EQ(std::filesystem::read_symlink(fd_klasoru / "2"),
+            tarayici::ic::profil_klasoru(s) / tarayici::ic::HATA_CIKTISI);
   ::close(fd);
   std::filesystem::remove(miras);
   kalinti_olmamali(s, gozcu);
