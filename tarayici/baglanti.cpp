@@ -252,8 +252,8 @@ std::vector<json> baglanti::yanitlari_bekle(const std::vector<long long>& kimlik
 }
 
 std::vector<json> baglanti::komutlar(const std::vector<std::pair<std::string, json>>& liste,
-                                     const std::string& oturum) {
-  auto son = saat::now() + komut_suresi_;
+                                     const std::string& oturum, std::chrono::milliseconds sure) {
+  auto son = saat::now() + (sure > sure.zero() ? sure : komut_suresi_);
   std::vector<long long> kimlikler;
   std::vector<std::string> yontemler;
   try {
@@ -267,8 +267,9 @@ std::vector<json> baglanti::komutlar(const std::vector<std::pair<std::string, js
   }
 }
 
-json baglanti::komut(const std::string& yontem, const json& parametre, const std::string& oturum) {
-  auto son = saat::now() + komut_suresi_;
+json baglanti::komut(const std::string& yontem, const json& parametre, const std::string& oturum,
+                     std::chrono::milliseconds sure) {
+  auto son = saat::now() + (sure > sure.zero() ? sure : komut_suresi_);
   try {
     return yanit_bekle(gonder(yontem, parametre, oturum, son), yontem, oturum, son);
   } catch (const zaman_asimi_hatasi& z) {

@@ -111,16 +111,19 @@ class baglanti {
                                     saat::time_point son);
 
   // Several commands sent at once, without waiting for one reply before
-  // the next command, and their replies, within the command time: for
-  // commands that must follow each other anyway. A Chromium that lets the
-  // time pass is taken as hung.
+  // the next command, and their replies, within the command time (or
+  // `sure`, when given): for commands that must follow each other anyway. A
+  // Chromium that lets the time pass is taken as hung.
   std::vector<json> komutlar(const std::vector<std::pair<std::string, json>>& liste,
-                             const std::string& oturum = "");
+                             const std::string& oturum = "",
+                             std::chrono::milliseconds sure = std::chrono::milliseconds::zero());
 
-  // One command and its reply within the command time. A Chromium that
-  // lets that pass is taken as hung: the connection is broken.
+  // One command and its reply within the command time (or `sure`, when
+  // given). A Chromium that lets that pass is taken as hung: the connection
+  // is broken.
   json komut(const std::string& yontem, const json& parametre = json::object(),
-             const std::string& oturum = "");
+             const std::string& oturum = "",
+             std::chrono::milliseconds sure = std::chrono::milliseconds::zero());
 
   // An operation of the page of `oturum` begins now. What Chromium has sent
   // already is read first, without waiting, so that an event reported

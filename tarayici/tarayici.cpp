@@ -177,17 +177,24 @@ void surucu::izle(const std::filesystem::path& dosya, const std::string& baslik)
 
 sayfa surucu::yeni_sayfa() {
   auto& bag = ic_->baglanti();
+  // A page's first commands wait for its renderer to start, which on a
+  // busy machine takes as long as the browser's own start (measured: well
+  // past the command time with thirty Chromiums starting on two loaded
+  // cores); they share the start's bound.
+  const std::chrono::milliseconds sure = BASLAMA_ZAMAN_ASIMI;
   std::string hedef_kimligi = std::exchange(ic_->ilk_sekme, "");
   if (hedef_kimligi.empty()) {
-    hedef_kimligi = metin_alani(bag.komut("Target.createTarget", {{"url", "about:blank"}}), "targetId");
+    hedef_kimligi =
+        metin_alani(bag.komut("Target.createTarget", {{"url", "about:blank"}}, "", sure), "targetId");
   }
-  json baglanti = bag.komut("Target.attachToTarget", {{"targetId", hedef_kimligi}, {"flatten", true}});
+  json baglanti =
+      bag.komut("Target.attachToTarget", {{"targetId", hedef_kimligi}, {"flatten", true}}, "", sure);
   std::string oturum = metin_alani(baglanti, "sessionId");
   if (oturum.empty()) throw hata("Chromium yeni sayfaya bağlantı vermedi");
   json ua = {{"userAgent", ic_->kullanici_araci},
              {"acceptLanguage", ic::KABUL_EDILEN_DILLER},
              {"userAgentMetadata", ic_->ipuclari}};
-  bag.komutlar({{"Page.enable", json::object()}, {"Emulation.setUserAgentOverride", ua}}, oturum);
+  bag.komutlar({{"Page.enable", json::object()}, {"Emulation.setUserAgentOverride", ua}}, oturum, sure);
   return sayfa(this, oturum);
 }
 

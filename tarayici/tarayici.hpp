@@ -251,7 +251,8 @@ class surucu {
   // ever.
   void izle(const std::filesystem::path& dosya, const std::string& baslik);
 
-  // Opens one new, empty tab.
+  // Opens one new, empty tab. Its first commands, which wait for its
+  // renderer to start, may take BASLAMA_ZAMAN_ASIMI.
   sayfa yeni_sayfa();
 
   // Closes the browser with its pages as durdur does (asked to end, ended
