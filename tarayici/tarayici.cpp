@@ -45,10 +45,11 @@ namespace {
 // bounded, enough for Chromium's own "FATAL" or "ERROR" line and its cause.
 constexpr std::size_t SON_SATIR_SAYISI = 4;
 constexpr std::size_t SATIR_SINIRI = 300;
-constexpr std::streamoff OKUNAN_SON = 4096;
+constexpr std::streamoff OKUNAN_SON = 16384;
 
-// The last lines Chromium wrote to its standard error, made safe for the
-// console and joined by " | "; empty when it wrote nothing.
+// The last lines Chromium wrote to its standard error, but for those of its
+// crash reporter, made safe for the console and joined by " | "; empty when
+// it wrote nothing else.
 std::string son_satirlar(const std::filesystem::path& dosya) {
   std::ifstream f(dosya, std::ios::binary | std::ios::ate);
   if (!f) return "";
@@ -64,7 +65,10 @@ std::string son_satirlar(const std::filesystem::path& dosya) {
     size_t son = std::min(metin.find('\n', i), metin.size());
     std::string satir = metin.substr(i, son - i);
     if (!satir.empty() && satir.back() == '\r') satir.pop_back();
-    if (!satir.empty()) satirlar.push_back(satir.substr(0, SATIR_SINIRI));
+    // After a crash, Chromium's crash reporter writes its own lines about
+    // taking the snapshot; the cause is in the lines before them.
+    if (!satir.empty() && satir.find("third_party/crashpad/") == std::string::npos)
+      satirlar.push_back(satir.substr(0, SATIR_SINIRI));
     i = son + 1;
   }
   std::string sonuc;
