@@ -3,6 +3,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
+const process = require('node:process');
 
 // What the program gives the page (app::ic::sayfa_verisi), as the build wrote
 // it for these tests: the file named by DORVEK_SAYFA_VERISI (CTest sets it).
