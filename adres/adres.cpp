@@ -29,28 +29,29 @@ namespace {
 
 bool kucuk_harf_mi(char c) { return c >= 'a' && c <= 'z'; }
 
-// `sunucu` in lower case: a Google host, with "www." or "maps." before it.
+}  // namespace
+
 bool google_sunucusu_mu(std::string_view sunucu) {
-  for (std::string_view on : {"www.", "maps."}) {
-    if (sunucu.starts_with(on)) {
-      sunucu.remove_prefix(on.size());
+  const std::string kucuk = ascii_kucuk_harfle(sunucu);
+  std::string_view ad = kucuk;
+  for (std::string_view on : {"www.", "maps.", "ipv4.", "ipv6."}) {
+    if (ad.starts_with(on)) {
+      ad.remove_prefix(on.size());
       break;
     }
   }
   constexpr std::string_view GOOGLE = "google.";
-  if (!sunucu.starts_with(GOOGLE)) return false;
-  sunucu.remove_prefix(GOOGLE.size());
-  if (sunucu == "com") return true;
+  if (!ad.starts_with(GOOGLE)) return false;
+  ad.remove_prefix(GOOGLE.size());
+  if (ad == "com") return true;
   for (std::string_view ara : {"com.", "co."}) {
-    if (sunucu.starts_with(ara)) {
-      sunucu.remove_prefix(ara.size());
+    if (ad.starts_with(ara)) {
+      ad.remove_prefix(ara.size());
       break;
     }
   }
-  return sunucu.size() == 2 && kucuk_harf_mi(sunucu[0]) && kucuk_harf_mi(sunucu[1]);
+  return ad.size() == 2 && kucuk_harf_mi(ad[0]) && kucuk_harf_mi(ad[1]);
 }
-
-}  // namespace
 
 bool harita_linki_mi(std::string_view adres) {
   constexpr std::string_view SEMA = "https://";
@@ -58,7 +59,7 @@ bool harita_linki_mi(std::string_view adres) {
   const std::string_view kalan = adres.substr(SEMA.size());
   // A browser ends the host at a backslash too, as at a slash; a user part
   // or a port is never a map link.
-  return google_sunucusu_mu(ascii_kucuk_harfle(kalan.substr(0, kalan.find_first_of("/?#\\"))));
+  return google_sunucusu_mu(kalan.substr(0, kalan.find_first_of("/?#\\")));
 }
 
 // The opener starts whatever handler a scheme names and, on Windows, runs

@@ -21,13 +21,20 @@ std::string ascii_kucuk_harfle(std::string_view metin);
 // never closes.
 std::string_view sunucu_adi(std::string_view adres);
 
+// Whether `sunucu` (a host name, any case) is one of Google's own web
+// hosts: "google.com", "google.<cc>", "google.com.<cc>" or "google.co.<cc>"
+// for a two-letter country <cc>, alone or after one of "www.", "maps.",
+// "ipv4." and "ipv6." (where the unusual-traffic page may send a search).
+// Any other subdomain is not taken: some of Google's hosts serve what their
+// users put there.
+bool google_sunucusu_mu(std::string_view sunucu);
+
 // Whether the page may make `adres` a clickable map link: "https://" (in
-// any case), then a Google host in any case: "google.com", "google.<cc>",
-// "google.com.<cc>" or "google.co.<cc>" for a two-letter country <cc>,
-// alone or after "www." or "maps.", then the end or one of "/?#\\". A
-// listing's page can end on any address, our own close route included;
-// anything else is shown as text. The page's script holds the same rule for
-// the lead book (sayfa/betik/metin.js).
+// any case), then a Google host as google_sunucusu_mu says, then the end or
+// one of "/?#\\". A listing's page can end on any address, our own close
+// route included; anything else is shown as text. The page's script holds
+// the same rule for the lead book (sayfa/betik/metin.js); the cases in
+// testdata/harita_linkleri.json hold both to it.
 bool harita_linki_mi(std::string_view adres);
 
 // Whether the update checker may hand `adres` to the desktop's opener: an

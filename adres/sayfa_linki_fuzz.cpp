@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
     if (yetki.find_first_of("@:") != std::string_view::npos) std::abort();
     const std::string kucuk = adres::ascii_kucuk_harfle(yetki);
     if (!kucuk.starts_with("google.") && !kucuk.starts_with("www.google.") &&
-        !kucuk.starts_with("maps.google."))
+        !kucuk.starts_with("maps.google.") && !kucuk.starts_with("ipv4.google.") &&
+        !kucuk.starts_with("ipv6.google."))
       std::abort();
   }
 

@@ -18,6 +18,7 @@
 #include "app/sayfa_verisi.hpp"
 #include "app/surum_kontrolu.hpp"
 #include "platform/hata.hpp"
+#include "platform/istisna.hpp"
 #include "platform/konsol.hpp"
 #include "platform/soket.hpp"
 #include "platform/surec.hpp"
@@ -71,6 +72,9 @@ std::string arama_hata_mesaji(const scraper::arama_sonucu& sonuc) {
     case arama_durumu::ulasilamadi:
       return "Arama yapılamadı: Google Maps'e ulaşılamadı. İnternet bağlantınızı denetleyin, sonra yeniden "
              "arayın.";
+    case arama_durumu::zamaninda_yuklenmedi:
+      return "Arama yapılamadı: Google Maps zamanında yüklenmedi. Bağlantı çok yavaş ya da Google Maps şu an "
+             "geç yanıt veriyor; biraz bekleyip yeniden arayın.";
     case arama_durumu::engellendi:
       return "Arama yapılamadı: Google bu bilgisayardan yapılan aramaları geçici olarak durdurdu. Bir süre "
              "(yarım saat kadar) bekleyip yeniden arayın; arka arkaya denemek durdurmayı uzatır.";
@@ -253,8 +257,10 @@ void index(const uygulama_ayarlari& ayarlar, const httplib::Request& istek, http
         arama->ayrinti = platform::konsol_guvenli(e.what());
         platform::satir_yaz("Bot Hatası: " + arama->ayrinti);
       } catch (...) {
+        // No message to give: what is known is its type.
         arama->durum = scraper::arama_durumu::diger;
-        platform::satir_yaz("Bot Hatası: ");
+        arama->ayrinti = "açıklaması olmayan bir hata (tür: " + platform::istisna_turu() + ")";
+        platform::satir_yaz("Bot Hatası: " + arama->ayrinti);
       }
     }
   }

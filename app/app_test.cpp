@@ -204,7 +204,7 @@ TEST_F(app_sunucu, eksik_form_arama_calistirmaz) {
 
 TEST_F(app_sunucu, bulucu_hatasi_tek_satir_yazar_ve_onerileri_korur) {
   const std::pair<int, std::string> durumlar[] = {{1, "Bot Hatası: sürücü başlatılamadı"},
-                                                  {2, "Bot Hatası: "}};
+                                                  {2, "Bot Hatası: açıklaması olmayan bir hata (tür: int)"}};
   for (const auto& [tur, satir] : durumlar) {
     bot_hatasi_ = tur;
     firmalar_ = {{"Gösterilmemeli", "-", "-", "-", "Potansiyel", "https://x/"}};
@@ -257,6 +257,12 @@ TEST_F(app_sunucu, aramanin_sonucu_sayfada_durum_ve_turkce_mesaj_olur) {
        "Sayfa açılamadı: x (net::ERR_INTERNET_DISCONNECTED)",
        "hata",
        {">Arama yapılamadı: Google Maps&apos;e ulaşılamadı.", "İnternet bağlantınızı denetleyin"}},
+      {"zamanında yüklenmedi",
+       arama_durumu::zamaninda_yuklenmedi,
+       {},
+       "Sayfa yüklenirken zaman aşımı (60000 ms): x",
+       "hata",
+       {">Arama yapılamadı: Google Maps zamanında yüklenmedi.", "biraz bekleyip yeniden arayın"}},
       {"engellendi",
        arama_durumu::engellendi,
        {},
@@ -976,7 +982,7 @@ TEST_F(app_chromium, kendi_formu_ve_kapatma_dugmesi_referrer_gonderilmezken_de_c
   degistir("name=\"il_ilce\"", "name=\"il_ilce\" value=\"Kadıköy/İstanbul\"");
   std::ofstream(sablonlar_ / "index.html") << s;
 
-  surucu_.baslat(test_destek::chromium_yolu());
+  test_destek::chromium_baslat(surucu_);
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
   const std::string adres = "http://127.0.0.1:" + std::to_string(port_) + "/";
   sayfa.git(adres, std::chrono::seconds(20));
@@ -1015,7 +1021,7 @@ TEST_F(app_chromium, baska_sitedeki_form_arama_yapamaz_ve_kapatamaz) {
   });
   dinleyici.baslat();
 
-  surucu_.baslat(test_destek::chromium_yolu());
+  test_destek::chromium_baslat(surucu_);
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
   sayfa.git("http://127.0.0.1:" + std::to_string(yabanci_port) + "/", std::chrono::seconds(20));
   // The forged post lands on our refusal.
@@ -1041,7 +1047,7 @@ TEST_F(app_chromium, baska_sitenin_sayfasi_bizimkini_cerceveye_alip_kapatma_tikl
   });
   yabanci_dinleyici.baslat();
 
-  surucu_.baslat(test_destek::chromium_yolu());
+  test_destek::chromium_baslat(surucu_);
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
   // The close control asks first; in every frame the question is answered
   // yes, so that only the framing rules can keep the click from closing.
@@ -1090,7 +1096,7 @@ TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
   std::ofstream(sablonlar_ / "index.html") << s;
   firmalar_ = {{"Kebapçı", "-", "0212 555 00 00", "-", "Potansiyel", "https://www.google.com/maps/place/p"}};
 
-  surucu_.baslat(test_destek::chromium_yolu());
+  test_destek::chromium_baslat(surucu_);
   tarayici::sayfa sayfa = surucu_.yeni_sayfa();
   // Every document records what the policy blocks.
   sayfa.komut("Page.addScriptToEvaluateOnNewDocument",

@@ -65,7 +65,7 @@ class sayfa_arama : public ::testing::Test {
     a.programi_kapat = [this] { kapatma_sayisi_++; };
     app::rotalari_kur(sunucu_, a);
     yerel_.baslat();
-    surucu_.baslat(test_destek::chromium_yolu());
+    test_destek::chromium_baslat(surucu_);
     sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
   }
 
@@ -1012,7 +1012,7 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
 
   // A browser with an empty profile.
   surucu_.kapat();
-  surucu_.baslat(test_destek::chromium_yolu());
+  test_destek::chromium_baslat(surucu_);
   sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
   ac();
   defter_hazir();

@@ -305,7 +305,7 @@ TEST(launcher_program, kapatmaya_yonlendiren_yabanci_sayfa_programi_kapatamaz) {
   const std::string yabanci_adres = "http://127.0.0.1:" + std::to_string(yabanci_port);
 
   tarayici::surucu surucu;
-  surucu.baslat(test_destek::chromium_yolu());
+  test_destek::chromium_baslat(surucu);
   tarayici::sayfa sayfa = surucu.yeni_sayfa();
   auto reddedildi_mi = [&] {
     return test_destek::bekle(

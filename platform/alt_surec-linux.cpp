@@ -98,7 +98,7 @@ std::string neden(int hata_kodu) {
 
 // Runs in the child between fork and exec, so only async-signal-safe calls.
 [[noreturn]] void cocukta_calistir(const char* yol, char* const* argv, char* const* envp, pid_t ebeveyn,
-                                   int okur, int yazar, int rapor, int en_yuksek_fd) {
+                                   int okur, int yazar, int rapor, int hata_cikisi, int en_yuksek_fd) {
   // Killed with the thread that forked us. The parent may already have gone
   // before the request took hold; then nobody would ever kill us.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -121,14 +121,18 @@ std::string neden(int hata_kodu) {
   int o = ::fcntl(okur, F_DUPFD_CLOEXEC, GECICI_TABAN);
   int y = ::fcntl(yazar, F_DUPFD_CLOEXEC, GECICI_TABAN);
   int r = ::fcntl(rapor, F_DUPFD_CLOEXEC, GECICI_TABAN);
+  int h = hata_cikisi < 0 ? -1 : ::fcntl(hata_cikisi, F_DUPFD_CLOEXEC, GECICI_TABAN);
   if (r < 0) rapor_et_ve_cik(rapor, 0);
-  if (o < 0 || y < 0) rapor_et_ve_cik(r, 0);
+  if (o < 0 || y < 0 || (hata_cikisi >= 0 && h < 0)) rapor_et_ve_cik(r, 0);
   // dup2 onto another number gives a descriptor without close-on-exec; the
   // report pipe gets it back so that a successful exec closes it.
   if (::dup2(o, COCUK_OKUR) < 0 || ::dup2(y, COCUK_YAZAR) < 0 || ::dup2(r, COCUK_RAPOR) < 0 ||
       ::fcntl(COCUK_RAPOR, F_SETFD, FD_CLOEXEC) < 0) {
     rapor_et_ve_cik(r, 0);
   }
+  // Its standard error goes to the file given, before the moved copy goes
+  // with everything above the report pipe.
+  if (h >= 0 && ::dup2(h, 2) < 0) rapor_et_ve_cik(COCUK_RAPOR, 0);
   // The server's accepted sockets and everything else are inheritable.
   if (::close_range(COCUK_RAPOR + 1, ~0U, 0) != 0) {
     for (int fd = COCUK_RAPOR + 1; fd <= en_yuksek_fd; ++fd) ::close(fd);
@@ -136,7 +140,7 @@ std::string neden(int hata_kodu) {
   // Chromium's own chatter must not reach our console.
   int bos_aygit = ::open("/dev/null", O_RDWR);
   if (bos_aygit < 0) rapor_et_ve_cik(COCUK_RAPOR, 0);
-  for (int fd = 0; fd <= 2; ++fd) {
+  for (int fd = 0; fd <= (h >= 0 ? 1 : 2); ++fd) {
     if (::dup2(bos_aygit, fd) < 0) rapor_et_ve_cik(COCUK_RAPOR, 0);
   }
   if (bos_aygit > 2) ::close(bos_aygit);
@@ -205,7 +209,7 @@ struct alt_surec::ic {
 };
 
 alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar,
-                     const std::filesystem::path& gecici_klasor)
+                     const std::filesystem::path& gecici_klasor, const std::filesystem::path& hata_dosyasi)
     : ic_(std::make_unique<ic>()) {
   // Everything the child needs is prepared here: after fork it may not
   // allocate.
@@ -234,6 +238,15 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   komut.ac();
   cevap.ac();
   rapor.ac();
+  boru_cifti hata_cikisi;  // only uc[0]: the file of the child's standard error
+  if (!hata_dosyasi.empty()) {
+    hata_cikisi.uc[0] =
+        ::open(yol_metni(hata_dosyasi).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (hata_cikisi.uc[0] < 0) {
+      throw hata("Program başlatılamadı: " + yol +
+                 ": hata çıktısı dosyası açılamadı: " + yol_metni(hata_dosyasi) + ": " + neden(errno));
+    }
+  }
 
   pid_t ebeveyn = ::getpid();
   pid_t pid = ::fork();
@@ -242,7 +255,7 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   }
   if (pid == 0) {
     cocukta_calistir(yol.c_str(), argv.data(), envp, ebeveyn, komut.uc[0], cevap.uc[1], rapor.uc[1],
-                     en_yuksek_fd);
+                     hata_cikisi.uc[0], en_yuksek_fd);
   }
   ic_->kimlik = pid;
   ic_->yazma_ucu = komut.birak(1);

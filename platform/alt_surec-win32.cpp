@@ -290,7 +290,7 @@ struct alt_surec::ic {
 };
 
 alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar,
-                     const std::filesystem::path& gecici_klasor)
+                     const std::filesystem::path& gecici_klasor, const std::filesystem::path& hata_dosyasi)
     : ic_(std::make_unique<ic>()) {
   const std::string yol = yol_metni(yurutulebilir);
   auto basarisiz = [&](const std::string& sebep) {
@@ -310,20 +310,36 @@ alt_surec::alt_surec(const std::filesystem::path& yurutulebilir, const std::vect
   tutamac bos_aygit(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   &miras, OPEN_EXISTING, 0, nullptr));
   if (!bos_aygit) throw basarisiz("boş aygıt açılamadı (" + windows_hatasi(::GetLastError()) + ")");
+  // The file of the child's standard error, when one is asked for; made
+  // anew in the folder given, which is the caller's own.
+  tutamac hata_cikisi;
+  if (!hata_dosyasi.empty()) {
+    hata_cikisi = tutamac(::CreateFileW(hata_dosyasi.wstring().c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &miras,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!hata_cikisi) {
+      throw basarisiz("hata çıktısı dosyası açılamadı: " + yol_metni(hata_dosyasi) + " (" +
+                      windows_hatasi(::GetLastError()) + ")");
+    }
+  }
+  const HANDLE hata_ucu = hata_cikisi ? hata_cikisi.get() : bos_aygit.get();
 
-  const HANDLE tutamaclar[TANIMLAYICI_SAYISI] = {bos_aygit.get(), bos_aygit.get(), bos_aygit.get(),
+  const HANDLE tutamaclar[TANIMLAYICI_SAYISI] = {bos_aygit.get(), bos_aygit.get(), hata_ucu,
                                                  komut.cocugun.get(), cevap.cocugun.get()};
-  const unsigned char bayraklar[TANIMLAYICI_SAYISI] = {FOPEN | FDEV, FOPEN | FDEV, FOPEN | FDEV,
-                                                       FOPEN | FPIPE, FOPEN | FPIPE};
+  const unsigned char bayraklar[TANIMLAYICI_SAYISI] = {
+      FOPEN | FDEV, FOPEN | FDEV, static_cast<unsigned char>(hata_cikisi ? FOPEN : FOPEN | FDEV),
+      FOPEN | FPIPE, FOPEN | FPIPE};
   std::vector<unsigned char> blok = tanimlayici_blogu(tutamaclar, bayraklar);
-  ozellik_listesi liste({bos_aygit.get(), komut.cocugun.get(), cevap.cocugun.get()});
+  std::vector<HANDLE> miraslar = {bos_aygit.get(), komut.cocugun.get(), cevap.cocugun.get()};
+  if (hata_cikisi) miraslar.push_back(hata_cikisi.get());
+  ozellik_listesi liste(std::move(miraslar));
 
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   si.StartupInfo.hStdInput = bos_aygit.get();
   si.StartupInfo.hStdOutput = bos_aygit.get();
-  si.StartupInfo.hStdError = bos_aygit.get();
+  si.StartupInfo.hStdError = hata_ucu;
   si.StartupInfo.cbReserved2 = static_cast<WORD>(blok.size());
   si.StartupInfo.lpReserved2 = blok.data();
   si.lpAttributeList = liste.get();

@@ -6,7 +6,8 @@
 // 4, as Chromium reads them there).
 //
 // The child inherits nothing else of ours: its standard streams are the null
-// device, and no other descriptor or handle of this process (an accepted
+// device (its standard error a file of our choosing, when one is given), and
+// no other descriptor or handle of this process (an accepted
 // socket, a file) reaches it. It is started from exactly the given
 // executable, with no search along PATH and no shell. It cannot outlive a
 // program that ends at once: on Linux it is ended with the thread that
@@ -39,11 +40,14 @@ class alt_surec {
   // Starts `yurutulebilir` with `argumanlar` after argv[0] (which is the
   // executable's path). Returns once the executable runs in the child.
   // `gecici_klasor`, when not empty, is the child's temporary folder (TMPDIR
-  // on Linux; TEMP and TMP on Windows) instead of the inherited one. Throws
-  // platform::hata naming the file and the reason when it cannot be started
-  // (missing, not executable, out of resources).
+  // on Linux; TEMP and TMP on Windows) instead of the inherited one.
+  // `hata_dosyasi`, when not empty, is made anew (readable by this user
+  // only) and takes the child's standard error, so that what the child
+  // said before it died can be read back. Throws platform::hata naming the
+  // file and the reason when it cannot be started (missing, not executable,
+  // out of resources, an error file that cannot be made).
   alt_surec(const std::filesystem::path& yurutulebilir, const std::vector<std::string>& argumanlar,
-            const std::filesystem::path& gecici_klasor = {});
+            const std::filesystem::path& gecici_klasor = {}, const std::filesystem::path& hata_dosyasi = {});
 
   // Ends a child that is still running and reaps it; never throws.
   ~alt_surec();

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
@@ -254,6 +255,34 @@ TEST(alt_surec, cocuk_borularindan_baska_hicbir_sey_devralmaz) {
   sor(s, 1);  // it runs
   boru.yazari_kapat();
   EXPECT_TRUE(boru.sonu_geldi_mi()) << "the child holds a handle of ours";
+}
+
+// What the child writes to its standard error goes to the file given, made
+// anew, and nowhere else of ours.
+TEST(alt_surec, hata_ciktisi_verilen_dosyaya_gider) {
+  klasor k("dorvek-test-Şükrü ");
+  const std::filesystem::path dosya = k.yol / "hata çıktısı.txt";
+  std::ofstream(dosya) << "eski içerik\n";
+  {
+    vasiyet_borusu boru;
+    alt_surec s(vekil_yolu(), {"--hata-yaz"}, {}, dosya);
+    sor(s, 1);  // it runs, and has written its line
+    boru.yazari_kapat();
+    EXPECT_TRUE(boru.sonu_geldi_mi()) << "the child holds a handle of ours";
+    s.sonlandir(0ms);
+  }
+  std::ifstream f(dosya, std::ios::binary);
+  const std::string icerik((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(icerik.substr(0, icerik.find_first_of("\r\n")), "vekil_tarayici: hata çıktısı ğüşİ");
+  EXPECT_EQ(icerik.find("eski"), std::string::npos);
+
+  // A file that cannot be made is the start's failure, named.
+  try {
+    alt_surec s(vekil_yolu(), {}, {}, k.yol / "yok" / "dosya.txt");
+    ADD_FAILURE() << "started";
+  } catch (const platform::hata& h) {
+    EXPECT_NE(std::string(h.what()).find("hata çıktısı dosyası açılamadı"), std::string::npos) << h.what();
+  }
 }
 
 TEST(alt_surec, olmayan_program_hatada_adiyla_anilir) {

@@ -27,6 +27,11 @@ void ortam_degiskeni_ayarla(const std::string& ad, const std::string& deger) {
   }
 }
 
+std::filesystem::path ortam_yolu(const std::string& ad) {
+  const char* deger = std::getenv(ad.c_str());
+  return deger == nullptr ? std::filesystem::path() : std::filesystem::path(deger);
+}
+
 std::filesystem::path kaynak_klasoru() {
   std::error_code ec;
   auto yol = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -28,6 +28,18 @@ void ortam_degiskeni_ayarla(const std::string& ad, const std::string& deger) {
   }
 }
 
+std::filesystem::path ortam_yolu(const std::string& ad) {
+  const std::wstring genis_ad = genis(ad);
+  std::vector<wchar_t> tampon(MAX_PATH);
+  for (;;) {
+    const DWORD n =
+        ::GetEnvironmentVariableW(genis_ad.c_str(), tampon.data(), static_cast<DWORD>(tampon.size()));
+    if (n == 0) return {};  // unset, or set to nothing
+    if (n < tampon.size()) return std::filesystem::path(std::wstring(tampon.data(), n));
+    tampon.resize(n);  // n is the size needed, its NUL included
+  }
+}
+
 std::filesystem::path kaynak_klasoru() {
   // The name may be longer than MAX_PATH (a long path or a \\?\ one): the
   // buffer grows until the whole name fits.

@@ -16,6 +16,11 @@ namespace platform {
 // later in this process (and its children). Throws platform::hata on failure.
 void ortam_degiskeni_ayarla(const std::string& ad, const std::string& deger);
 
+// The value of the environment variable `ad` as a path (read as the
+// system's wide text on Windows, so any folder name comes through), or an
+// empty path when it is unset or empty.
+std::filesystem::path ortam_yolu(const std::string& ad);
+
 // The directory of the running executable, where templates/ and the browser
 // build are installed. Never the current directory. Throws platform::hata
 // when it cannot be found.

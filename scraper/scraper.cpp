@@ -106,6 +106,17 @@ std::string kirp(std::string_view s) {
   return std::string(s);
 }
 
+// `s` cut after `en_cok` code points, the cut marked with "…"; a shorter
+// one as it is.
+std::string sinirla(std::string s, size_t en_cok) {
+  size_t nokta = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (devam_bayti_mi(s[i])) continue;
+    if (nokta++ == en_cok) return kirp(std::string_view(s).substr(0, i)) + "…";
+  }
+  return s;
+}
+
 void bildir(const tarama_ayarlari& ayarlar, tarama_asamasi asama) {
   if (ayarlar.asama_bildirimi) ayarlar.asama_bildirimi(asama);
 }
@@ -124,6 +135,11 @@ std::string onayi_yanitla(tarayici::sayfa& sayfa, const std::string& on_ek, stea
   const auto kalan = std::chrono::duration_cast<milliseconds>(son - steady_clock::now());
   try {
     sayfa.yuklenmeyi_bekle(std::max(kalan, milliseconds(0)));
+  } catch (const tarayici::yukleme_zaman_asimi& h) {
+    throw arama_hatasi(
+        arama_durumu::zamaninda_yuklenmedi,
+        std::string("Google onay sayfası yanıtlandı, ardından gelen sayfa zamanında yüklenmedi: ") +
+            h.what());
   } catch (const platform::hata& h) {
     throw arama_hatasi(
         arama_durumu::ulasilamadi,
@@ -145,6 +161,8 @@ std::string sonuc_sayfasini_ac(tarayici::sayfa& sayfa, const std::string& adres,
   const steady_clock::time_point son = steady_clock::now() + ayarlar.gezinme_zaman_asimi;
   try {
     sayfa.git(adres, ayarlar.gezinme_zaman_asimi);
+  } catch (const tarayici::yukleme_zaman_asimi& h) {
+    throw arama_hatasi(arama_durumu::zamaninda_yuklenmedi, h.what());
   } catch (const platform::hata& h) {
     throw arama_hatasi(arama_durumu::ulasilamadi, h.what());
   }
@@ -212,6 +230,14 @@ void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarayici
   const tarayici::bakis acilan =
       sonraki ? sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label", *sonraki, "aria-label")
               : sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label");
+  // A listing whose click took the page off the site has nothing of the
+  // site to record: what that page shows (its telephone too) is another
+  // host's word.
+  if (!ic::sitenin_sayfasi_mi(acilan.adres, ayarlar.site_adresi)) {
+    platform::satir_yaz("DEBUG: İlan sitenin dışına bir sayfaya gitti, kaydedilmedi: " +
+                        platform::konsol_guvenli(acilan.adres));
+    return;
+  }
   hazir = acilan.sonraki;
   firma_kaydi kayit{isim, "-", telefon(acilan), "-", "Potansiyel", acilan.adres};
   sonuclar.push_back(std::move(kayit));
@@ -253,7 +279,7 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   if (ilanlar.size() > EN_COK_ILAN) ilanlar.resize(EN_COK_ILAN);
 
   std::vector<firma_kaydi> sonuclar;
-  if (bulunan.empty() && ic::tek_yer_adresi_mi(adres)) tek_yeri_oku(sayfa, sonuclar);
+  if (bulunan.empty() && ic::tek_yer_adresi_mi(adres, ayarlar.site_adresi)) tek_yeri_oku(sayfa, sonuclar);
   std::optional<tarayici::tiklama> hazir;  // the next listing's click, made ready
   for (size_t i = 0; i < ilanlar.size(); ++i) {
     try {
@@ -301,6 +327,9 @@ arama_sonucu isletme_ara(const std::string& sektor, const std::string& lokasyon,
   // the driver can make the call throw: a profile directory that cannot be
   // removed, which the caller reports; Chromium is ended all the same.
   tarayici::surucu surucu;
+  if (const std::filesystem::path iz = platform::ortam_yolu(IZ_DEGISKENI); !iz.empty()) {
+    surucu.izle(iz, "Arama: " + platform::konsol_guvenli(sorgu) + " " + arama_linki);
+  }
   arama_sonucu sonuc;
   try {
     sonuc = biten_arama(tara(surucu, sorgu, arama_linki, ayarlar));
@@ -346,7 +375,7 @@ std::string isim_temizle(const std::optional<std::string>& etiket) {
   if (!etiket || etiket->empty()) return ISIMSIZ;
   // Maps follows the name with "· rating · category"; a label of blanks
   // or one that starts with the dot names nobody, and stays empty.
-  return kirp(std::string_view(*etiket).substr(0, etiket->find(ORTA_NOKTA)));
+  return sinirla(kirp(std::string_view(*etiket).substr(0, etiket->find(ORTA_NOKTA))), EN_UZUN_ISIM);
 }
 
 std::string telefon_temizle(const std::string& etiket) {
@@ -357,7 +386,7 @@ std::string telefon_temizle(const std::string& etiket) {
     sonuc.append(etiket, i, j - i);
   }
   sonuc.append(etiket, i);
-  return kirp(sonuc);
+  return sinirla(kirp(sonuc), EN_UZUN_TELEFON);
 }
 
 bool onay_sayfasi_mi(std::string_view adres, std::string_view on_ek) {
@@ -373,33 +402,20 @@ std::string_view adres_yolu(std::string_view adres) {
   return bolu == std::string_view::npos ? std::string_view() : kalan.substr(bolu);
 }
 
-bool google_sunucusu_mu(std::string_view sunucu) {
-  const std::string ad = adres::ascii_kucuk_harfle(sunucu);
-  std::vector<std::string_view> etiketler;
-  for (std::string_view kalan = ad;;) {
-    const size_t nokta = kalan.find('.');
-    etiketler.push_back(kalan.substr(0, nokta));
-    if (nokta == std::string_view::npos) break;
-    kalan.remove_prefix(nokta + 1);
-  }
-  // google.<country>, google.com, google.com.<country>, google.co.<country>,
-  // with any subdomain in front (www., ipv4.).
-  const size_t n = etiketler.size();
-  if (n >= 2 && etiketler[n - 2] == "google" && !etiketler[n - 1].empty()) return true;
-  return n >= 3 && etiketler[n - 3] == "google" && (etiketler[n - 2] == "com" || etiketler[n - 2] == "co") &&
-         !etiketler[n - 1].empty();
-}
-
-bool engel_sayfasi_mi(std::string_view adres, std::string_view site_adresi) {
-  if (!adres_yolu(adres).starts_with("/sorry/")) return false;
+bool sitenin_sayfasi_mi(std::string_view adres, std::string_view site_adresi) {
   const std::string_view sunucu = adres::sunucu_adi(adres);
   if (sunucu.empty()) return false;
-  return google_sunucusu_mu(sunucu) ||
+  return adres::google_sunucusu_mu(sunucu) ||
          adres::ascii_kucuk_harfle(sunucu) == adres::ascii_kucuk_harfle(adres::sunucu_adi(site_adresi));
 }
 
-bool tek_yer_adresi_mi(std::string_view adres) {
-  return adres_yolu(adres).find("/maps/place/") != std::string_view::npos;
+bool engel_sayfasi_mi(std::string_view adres, std::string_view site_adresi) {
+  return adres_yolu(adres).starts_with("/sorry/") && sitenin_sayfasi_mi(adres, site_adresi);
+}
+
+bool tek_yer_adresi_mi(std::string_view adres, std::string_view site_adresi) {
+  return adres_yolu(adres).find("/maps/place/") != std::string_view::npos &&
+         sitenin_sayfasi_mi(adres, site_adresi);
 }
 
 }  // namespace ic

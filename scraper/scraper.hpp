@@ -45,13 +45,14 @@ inline constexpr std::array<firma_sutunu, 6> FIRMA_SUTUNLARI{{
 // How a search ended. A caller that must tell the rep what happened looks
 // at this, never at whether the list is empty.
 enum class arama_durumu {
-  bulundu,          // at least one business recorded
-  bulunamadi,       // the result page listed nothing that could be read
-  tarayici_yok,     // no browser executable where it was looked for
-  ulasilamadi,      // the site could not be loaded (no network, DNS, time-out)
-  engellendi,       // Google answered with its unusual-traffic page
-  onay_gecilemedi,  // Google's consent page could not be got past
-  diger,            // any other failure; `ayrinti` says what
+  bulundu,               // at least one business recorded
+  bulunamadi,            // the result page listed nothing that could be read
+  tarayici_yok,          // no browser executable where it was looked for
+  ulasilamadi,           // the site could not be reached (no network, DNS, refused)
+  zamaninda_yuklenmedi,  // the site's page did not finish loading in time
+  engellendi,            // Google answered with its unusual-traffic page
+  onay_gecilemedi,       // Google's consent page could not be got past
+  diger,                 // any other failure; `ayrinti` says what
 };
 
 // The outcome of one search: the records (empty on every failure), how it
@@ -78,6 +79,12 @@ inline constexpr std::chrono::milliseconds ILAN_PAYI{5000};
 // Google's "before you continue" page lives on consent.google.com (and the
 // country domains after it).
 inline constexpr const char* ONAY_SUNUCUSU_ON_EKI = "consent.google.";
+// The environment variable that, set to a file's path, has every search
+// write each DevTools message it exchanges with Chromium, with its time, to
+// the end of that file (tarayici::surucu::izle): what to send when Google
+// has changed its pages and searches no longer read them. Unset, nothing is
+// written.
+inline constexpr const char* IZ_DEGISKENI = "DORVEK_IZ";
 // How many listings one search opens at most.
 inline constexpr std::size_t EN_COK_ILAN = 15;
 

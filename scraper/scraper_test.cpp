@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "platform/surec.hpp"
@@ -117,6 +118,23 @@ TEST(scraper_temizleme, isim_orta_noktadan_oncesi_kod_noktasiyla_kirpilir) {
   }
 }
 
+// A label longer than any business's name is cut at a whole character,
+// counted in characters, not bytes.
+TEST(scraper_temizleme, asiri_uzun_isim_ve_telefon_karakter_sinirinda_kesilir) {
+  auto tekrar = [](const std::string& parca, size_t kac) {
+    std::string s;
+    for (size_t i = 0; i < kac; ++i) s += parca;
+    return s;
+  };
+  EXPECT_EQ(ic::isim_temizle(tekrar("Ş", ic::EN_UZUN_ISIM)), tekrar("Ş", ic::EN_UZUN_ISIM));
+  EXPECT_EQ(ic::isim_temizle(tekrar("Ş", 1 << 19) + " · 4,5"), tekrar("Ş", ic::EN_UZUN_ISIM) + "…");
+  EXPECT_EQ(ic::isim_temizle(tekrar("a", ic::EN_UZUN_ISIM - 1) + "  b"),
+            tekrar("a", ic::EN_UZUN_ISIM - 1) + "…");  // no blank before the mark
+  EXPECT_EQ(ic::telefon_temizle("Telefon: " + tekrar("5", ic::EN_UZUN_TELEFON)),
+            tekrar("5", ic::EN_UZUN_TELEFON));
+  EXPECT_EQ(ic::telefon_temizle("Telefon: " + tekrar("5", 100000)), tekrar("5", ic::EN_UZUN_TELEFON) + "…");
+}
+
 TEST(scraper_temizleme, telefon_her_on_eki_silinir_ve_kirpilir) {
   struct durum {
     const char* etiket;
@@ -165,6 +183,8 @@ TEST(scraper_google_sayfalari, engel_ve_tek_yer_adresten_taninir) {
   };
   const durum durumlar[] = {
       {"https://www.google.com/sorry/index?continue=https://www.google.com/maps/search/a", true, false},
+      {"https://ipv6.google.com/sorry/index", true, false},
+      {"https://mail.google.com/sorry/index", false, false},
       {"https://WWW.Google.COM.TR/sorry/index", true, false},
       {"https://ipv4.google.co.uk/sorry/image?id=1", true, false},
       {"https://google.de/sorry/", true, false},
@@ -176,13 +196,19 @@ TEST(scraper_google_sayfalari, engel_ve_tek_yer_adresten_taninir) {
       {"https://notgoogle.com/sorry/index", false, false},
       {"http://127.0.0.2:8080/sorry/index", false, false},
       {"https://www.google.com/maps/place/Kuafor+Ali/@40.99,29.02,17z?entry=ttu", false, true},
+      {"https://maps.google.com.tr/maps/place/Kuafor+Ali", false, true},
+      {"http://127.0.0.1:8080/maps/place/Kuafor+Ali", false, true},
+      // A place path on any other host is no place of the site's.
+      {"https://evil.example/maps/place/Kuafor+Ali/@40.99,29.02,17z", false, false},
+      {"http://localhost:8080/maps/place/Kuafor+Ali", false, false},
+      {"https://sites.google.com/maps/place/Kuafor+Ali", false, false},
       {"https://www.google.com/maps/search/a?q=/maps/place/", false, false},
       {"https://www.google.com/maps/search/Kuafor+Ali?hl=tr", false, false},
       {"about:blank", false, false},
   };
   for (const durum& d : durumlar) {
     EXPECT_EQ(ic::engel_sayfasi_mi(d.adres, SITE), d.engel) << d.adres;
-    EXPECT_EQ(ic::tek_yer_adresi_mi(d.adres), d.tek_yer) << d.adres;
+    EXPECT_EQ(ic::tek_yer_adresi_mi(d.adres, SITE), d.tek_yer) << d.adres;
   }
 }
 
@@ -393,7 +419,7 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
          a.site_adresi = site_.adres() + "/asili";
          a.gezinme_zaman_asimi = milliseconds(1500);
        },
-       std::nullopt, yer_satirlari("liste kuaför"), "zaman aşımı", arama_durumu::ulasilamadi},
+       std::nullopt, yer_satirlari("liste kuaför"), "zaman aşımı", arama_durumu::zamaninda_yuklenmedi},
       {"bağlantı reddedildi",
        [&](tarama_ayarlari& a) { a.site_adresi = "http://127.0.0.1:" + std::to_string(kapali.port()); },
        std::nullopt, yer_satirlari("liste kuaför"), "ERR_CONNECTION_REFUSED", arama_durumu::ulasilamadi},
@@ -418,7 +444,7 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
          a.gezinme_zaman_asimi = milliseconds(1500);
        },
        std::nullopt, yer_satirlari("liste kuaför"),
-       "ardından gelen sayfa yüklenemedi: ", arama_durumu::ulasilamadi},
+       "ardından gelen sayfa zamanında yüklenmedi: ", arama_durumu::zamaninda_yuklenmedi},
   };
   for (const durum& d : durumlar) {
     SCOPED_TRACE(d.ad);
@@ -558,6 +584,119 @@ TEST_F(scraper_tarama, bozuk_ilan_onceki_kayitlari_dusurmez) {
     // Not the driver's whole command time for the listing that hung.
     EXPECT_LT(sure, tarayici::KOMUT_ZAMAN_ASIMI);
   }
+}
+
+// A listing whose click leaves the site (here for another host name of the
+// same machine) gives no record, whatever telephone that page shows; a
+// megabyte label gives a name no longer than any business's.
+TEST_F(scraper_tarama, siteden_cikan_ilan_kaydedilmez_uzun_etiket_kesilir) {
+  tarama_ayarlari a = kisa_ayarlar();
+  a.ilk_bekleme = milliseconds(0);
+  arama_ciktisi s = ara("kuaför", "disari", a);
+
+  std::string uzun_ad;
+  for (size_t i = 0; i < ic::EN_UZUN_ISIM; ++i) uzun_ad += "Ş";
+  uzun_ad += "…";
+  const std::string uzun_tel = std::string(ic::EN_UZUN_TELEFON, '5') + "…";
+  EXPECT_EQ(
+      alanlar(s.kayitlar),
+      (std::vector<std::vector<std::string>>{kayit(uzun_ad, uzun_tel, "/maps/place/Uzun/@41.0,29.0,17z")}));
+  std::vector<std::string> satirlar = yer_satirlari("disari kuaför");
+  satirlar.insert(satirlar.end(),
+                  {"DEBUG: 3 işletme tespit edildi.", "Başarıyla Çekildi: " + uzun_ad,
+                   "DEBUG: İlan sitenin dışına bir sayfaya gitti, kaydedilmedi: http://localhost:" +
+                       std::to_string(site_.port()) + "/maps/place/Isletme+02/@41.0,29.0,17z"});
+  EXPECT_EQ(s.satirlar, satirlar);
+  EXPECT_EQ(s.durum, arama_durumu::bulundu);
+}
+
+// Sets an environment variable for the life of the object (unset when
+// `deger` is nullopt).
+class ortam_degiskeni {
+ public:
+  ortam_degiskeni(const char* ad, const std::optional<std::string>& deger) : ad_(ad) {
+    if (const char* eski = std::getenv(ad)) eski_ = eski;
+    if (deger) {
+      ::setenv(ad, deger->c_str(), 1);
+    } else {
+      ::unsetenv(ad);
+    }
+  }
+  ~ortam_degiskeni() {
+    if (eski_) {
+      ::setenv(ad_, eski_->c_str(), 1);
+    } else {
+      ::unsetenv(ad_);
+    }
+  }
+
+ private:
+  const char* ad_;
+  std::optional<std::string> eski_;
+};
+
+std::vector<std::string> dosya_satirlari(const fs::path& dosya) {
+  std::ifstream f(dosya, std::ios::binary);
+  std::vector<std::string> s;
+  for (std::string satir; std::getline(f, satir);) s.push_back(satir);
+  return s;
+}
+
+// With DORVEK_IZ set, the search's DevTools messages go to that file in
+// order: the navigation, then each listing's click and the look that reads
+// it, the page's texts as they are. Unset, no file is made.
+TEST_F(scraper_tarama, iz_degiskeni_aramanin_iletilerini_sirayla_dosyaya_yazar) {
+  test_destek::gecici_klasor k("scraper_iz.");
+  const fs::path dosya = k.yol() / "iz.txt";
+  {
+    ortam_degiskeni iz(IZ_DEGISKENI, dosya.string());
+    ASSERT_EQ(ara("kuaför", "liste", kisa_ayarlar()).kayitlar.size(), 13u);
+  }
+  // time, seconds since the trace began, its number, direction, text
+  const std::regex bicim(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \+(\d+\.\d{3})s #\d+ ([#<>]) (.*))");
+  std::vector<std::pair<char, std::string>> iletiler;
+  double onceki = 0;
+  for (const std::string& satir : dosya_satirlari(dosya)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(satir, m, bicim)) << satir;
+    EXPECT_GE(std::stod(m[1]), onceki) << satir;  // in the order they went
+    onceki = std::stod(m[1]);
+    iletiler.emplace_back(m[2].str()[0], m[3]);
+  }
+  ASSERT_FALSE(iletiler.empty());
+  EXPECT_EQ(iletiler[0],
+            std::make_pair('#', "Arama: liste kuaför " + arama_adresi("kuaför", "liste", site_.adres())));
+  auto bul = [&](size_t bas, char yon, const std::string& parca) {
+    for (size_t i = bas; i < iletiler.size(); ++i) {
+      if (iletiler[i].first == yon && iletiler[i].second.find(parca) != std::string::npos) return i;
+    }
+    return iletiler.size();
+  };
+  const size_t gezinme = bul(0, '>',
+                             R"("method":"Page.navigate","params":{"url":")" +
+                                 arama_adresi("kuaför", "liste", site_.adres()) + "\"");
+  ASSERT_LT(gezinme, iletiler.size());
+  // Each listing clicked after the navigation, and the look after each
+  // click that reads its telephone, with what the page answered.
+  size_t i = gezinme, tiklama = 0;
+  while ((i = bul(i + 1, '>', R"("type":"mousePressed")")) < iletiler.size()) {
+    ++tiklama;
+    const size_t bakis = bul(i + 1, '>', "data-item-id^=");
+    ASSERT_LT(bakis, iletiler.size());
+    EXPECT_LT(bul(bakis + 1, '<', R"("result":{"result":{"type":"object","value":{"adres":")"),
+              iletiler.size());
+  }
+  EXPECT_EQ(tiklama, 13u);
+  // What the page said, in its own letters.
+  EXPECT_LT(bul(0, '<', "\"Kuaför Ali · 4,8 ★ · Kadıköy\""), iletiler.size());
+  EXPECT_LT(bul(0, '<', "\"Telefon:\u00A00212 444 22 33\u202F\""), iletiler.size());
+
+  fs::remove(dosya);
+  {
+    ortam_degiskeni iz(IZ_DEGISKENI, std::nullopt);
+    ASSERT_EQ(ara("kuaför", "onbes", kisa_ayarlar()).kayitlar.size(), 15u);
+  }
+  EXPECT_TRUE(fs::is_empty(k.yol()));
 }
 
 // Chromium killed from another thread while the search waits at a stage.

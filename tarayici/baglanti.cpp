@@ -102,6 +102,7 @@ long long baglanti::gonder(const std::string& yontem, const json& parametre, con
       {"id", kimlik}, {"method", yontem}, {"params", parametre.is_null() ? json::object() : parametre}};
   if (!oturum.empty()) ileti["sessionId"] = oturum;
   std::string metin = metne_cevir(ileti);
+  if (iz_ != nullptr) iz_->gonderildi(metin);
   metin.push_back('\0');
   switch (boru_.yaz(metin, son)) {
     case platform::boru_durumu::tamam:
@@ -129,6 +130,9 @@ json baglanti::ileti_al(const std::string& yontem, saat::time_point son) {
       if (ileti.is_discarded() && metin.find("\\u") != std::string_view::npos) {
         ileti = json::parse(yalniz_vekilleri_onar(metin), nullptr, false);
       }
+      // Chromium escapes every letter beyond ASCII; the trace shows the
+      // page's texts in their own letters, the same values.
+      if (iz_ != nullptr) iz_->alindi(ileti.is_discarded() ? std::string(metin) : metne_cevir(ileti));
       tampon_.erase(0, nul + 1);
       taranan_ = 0;
       if (ileti.is_discarded() || !ileti.is_object()) kir("Chromium'dan anlaşılamayan bir ileti geldi");
@@ -248,8 +252,8 @@ std::vector<json> baglanti::yanitlari_bekle(const std::vector<long long>& kimlik
 }
 
 std::vector<json> baglanti::komutlar(const std::vector<std::pair<std::string, json>>& liste,
-                                     const std::string& oturum) {
-  auto son = saat::now() + komut_suresi_;
+                                     const std::string& oturum, std::chrono::milliseconds sure) {
+  auto son = saat::now() + (sure > sure.zero() ? sure : komut_suresi_);
   std::vector<long long> kimlikler;
   std::vector<std::string> yontemler;
   try {
@@ -263,8 +267,9 @@ std::vector<json> baglanti::komutlar(const std::vector<std::pair<std::string, js
   }
 }
 
-json baglanti::komut(const std::string& yontem, const json& parametre, const std::string& oturum) {
-  auto son = saat::now() + komut_suresi_;
+json baglanti::komut(const std::string& yontem, const json& parametre, const std::string& oturum,
+                     std::chrono::milliseconds sure) {
+  auto son = saat::now() + (sure > sure.zero() ? sure : komut_suresi_);
   try {
     return yanit_bekle(gonder(yontem, parametre, oturum, son), yontem, oturum, son);
   } catch (const zaman_asimi_hatasi& z) {

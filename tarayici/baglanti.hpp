@@ -26,6 +26,7 @@
 
 #include "platform/alt_surec.hpp"
 #include "platform/hata.hpp"
+#include "tarayici/iz.hpp"
 
 namespace tarayici::ic {
 
@@ -110,16 +111,19 @@ class baglanti {
                                     saat::time_point son);
 
   // Several commands sent at once, without waiting for one reply before
-  // the next command, and their replies, within the command time: for
-  // commands that must follow each other anyway. A Chromium that lets the
-  // time pass is taken as hung.
+  // the next command, and their replies, within the command time (or
+  // `sure`, when given): for commands that must follow each other anyway. A
+  // Chromium that lets the time pass is taken as hung.
   std::vector<json> komutlar(const std::vector<std::pair<std::string, json>>& liste,
-                             const std::string& oturum = "");
+                             const std::string& oturum = "",
+                             std::chrono::milliseconds sure = std::chrono::milliseconds::zero());
 
-  // One command and its reply within the command time. A Chromium that
-  // lets that pass is taken as hung: the connection is broken.
+  // One command and its reply within the command time (or `sure`, when
+  // given). A Chromium that lets that pass is taken as hung: the connection
+  // is broken.
   json komut(const std::string& yontem, const json& parametre = json::object(),
-             const std::string& oturum = "");
+             const std::string& oturum = "",
+             std::chrono::milliseconds sure = std::chrono::milliseconds::zero());
 
   // An operation of the page of `oturum` begins now. What Chromium has sent
   // already is read first, without waiting, so that an event reported
@@ -144,6 +148,10 @@ class baglanti {
   // as one that let the command time pass.
   void ust_sinir_koy(saat::time_point son) { ust_sinir_ = son; }
   saat::time_point ust_sinir() const { return ust_sinir_; }
+
+  // From now on every message sent and read is written to `i` as well (none
+  // when null). `i` must outlive the connection or be taken away first.
+  void izle(iz* i) { iz_ = i; }
 
   // Drops the kept events of `oturum`.
   void olaylari_unut(const std::string& oturum);
@@ -172,6 +180,7 @@ class baglanti {
 
   bayt_borusu& boru_;
   std::chrono::milliseconds komut_suresi_;
+  iz* iz_ = nullptr;
   std::string tampon_;  // bytes read that do not yet end a message
   size_t taranan_ = 0;  // how much of `tampon_` is known to hold no NUL
   std::deque<olay> olaylar_;

@@ -48,6 +48,8 @@ std::vector<std::string> bayraklar(const std::filesystem::path& profil, bool yon
       "--in-process-gpu",
       // (Not --no-zygote: every renderer would then start on its own and
       // share nothing with its siblings; it measured about 40 MB more.)
+      // (Not --incognito: side by side with searches interleaved it was no
+      // faster per listing or per search, and held some 5% less memory.)
       // Nothing to keep for a next time: the profile is thrown away.
       "--disable-gpu-shader-disk-cache",
       "--mute-audio",

@@ -47,17 +47,22 @@ int artiklari_temizle(const std::filesystem::path& gecici) {
   for (fs::directory_iterator g(gecici, ec), son; !ec && g != son; g.increment(ec)) {
     const fs::path profil = g->path();
     if (!platform::yol_metni(profil.filename()).starts_with(PROFIL_ONEKI)) continue;
-    std::error_code e;
-    if (!fs::is_directory(fs::symlink_status(profil, e)) || !platform::kullanicinin_mi(profil)) continue;
+    // Each step its own error: one left over from an earlier step must never
+    // decide a later one.
+    std::error_code klasor_hatasi;
+    if (!fs::is_directory(fs::symlink_status(profil, klasor_hatasi)) || !platform::kullanicinin_mi(profil))
+      continue;
     const fs::path kilit_yolu = profil / "SingletonLock";
-    const fs::path kilit = fs::read_symlink(kilit_yolu, e);
+    std::error_code kilit_hatasi;
+    const fs::path kilit = fs::read_symlink(kilit_yolu, kilit_hatasi);
     const fs::path kilit_dosyasi = profil / "lockfile";
     // Every process of a Chromium, its helpers too, is started on its
     // profile.
     auto uzerinde = [&] {
       return platform::argumanla_calisanlar("--user-data-dir=" + platform::yol_metni(profil));
     };
-    if (!e) {
+    std::error_code kilit_dosyasi_hatasi;
+    if (!kilit_hatasi) {
       if (kilit_sahibi_yasiyor(platform::yol_metni(kilit))) continue;
       // The browser is gone, but its helpers end only a moment after it and
       // write into the profile on their way out (the network service writes
@@ -74,26 +79,31 @@ int artiklari_temizle(const std::filesystem::path& gecici) {
         suruyor = !uzerinde().empty();
       }
       if (suruyor) continue;
-    } else if (fs::exists(fs::symlink_status(kilit_dosyasi, e))) {
+    } else if (fs::exists(fs::symlink_status(kilit_dosyasi, kilit_dosyasi_hatasi))) {
       // Chromium on Windows holds its profile with "lockfile" open in a way
       // that lets nobody delete it while it runs; the system closes it when
       // the browser ends, however it ends. One that can be removed is held
       // by nobody.
-      fs::remove(kilit_dosyasi, e);
-      if (e) continue;
+      std::error_code silme_hatasi;
+      fs::remove(kilit_dosyasi, silme_hatasi);
+      if (silme_hatasi) continue;
     } else {
       // No lock (yet): fresh, or left by a program that ended before its
       // Chromium took the profile.
-      if (fs::exists(fs::symlink_status(kilit_yolu, e))) continue;  // a lock of some other kind
-      const auto degisti = fs::last_write_time(profil, e);
-      if (e || simdi - degisti < 2 * BASLAMA_ZAMAN_ASIMI) continue;
+      std::error_code baska_kilit_hatasi;
+      if (fs::exists(fs::symlink_status(kilit_yolu, baska_kilit_hatasi)))
+        continue;  // a lock of some other kind
+      std::error_code zaman_hatasi;
+      const auto degisti = fs::last_write_time(profil, zaman_hatasi);
+      if (zaman_hatasi || simdi - degisti < 2 * BASLAMA_ZAMAN_ASIMI) continue;
       // A Chromium still starting on it, however slowly, keeps it.
       if (!uzerinde().empty()) continue;
     }
     const fs::path tekillik = tekillik_klasoru(profil);
-    if (!tekillik.empty() && platform::kullanicinin_mi(tekillik)) fs::remove_all(tekillik, e);
-    fs::remove_all(profil, e);
-    if (!e) ++silinen;
+    std::error_code tekillik_hatasi, profil_hatasi;
+    if (!tekillik.empty() && platform::kullanicinin_mi(tekillik)) fs::remove_all(tekillik, tekillik_hatasi);
+    fs::remove_all(profil, profil_hatasi);
+    if (!profil_hatasi) ++silinen;
   }
   return silinen;
 }

@@ -1,18 +1,22 @@
 // The driver itself: launching and ending Chromium around the connection.
-// The rooms it is built of: baglanti (the DevTools messages), baslatma (the
-// command line and the face shown to sites), profil (the profile
-// directory), sayfa.cpp (what a page can be asked to do).
+// The rooms it is built of: baglanti (the DevTools messages), iz (their
+// trace), baslatma (the command line and the face shown to sites), profil
+// (the profile directory), sayfa.cpp (what a page can be asked to do),
+// oge.cpp (what its elements can), betik (the scripts both run in it).
 #include "tarayici/tarayici.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <utility>
 #include <vector>
 
 #include "platform/alt_surec.hpp"
 #include "platform/gecici_klasor.hpp"
 #include "platform/hata.hpp"
+#include "platform/konsol.hpp"
 #include "platform/surecler.hpp"
 #include "platform/yetki.hpp"
+#include "platform/yol.hpp"
 #include "tarayici/baslatma.hpp"
 #include "tarayici/profil.hpp"
 #include "tarayici/tarayici_ic.hpp"
@@ -35,6 +39,46 @@ std::filesystem::path profil_klasoru(const surucu& s) { return erisim::govde(s).
 
 }  // namespace ic
 
+namespace {
+
+// How much of that output a failed start repeats: its last lines, each
+// bounded, enough for Chromium's own "FATAL" or "ERROR" line and its cause.
+constexpr std::size_t SON_SATIR_SAYISI = 4;
+constexpr std::size_t SATIR_SINIRI = 300;
+constexpr std::streamoff OKUNAN_SON = 16384;
+
+// The last lines Chromium wrote to its standard error, but for those of its
+// crash reporter, made safe for the console and joined by " | "; empty when
+// it wrote nothing else.
+std::string son_satirlar(const std::filesystem::path& dosya) {
+  std::ifstream f(dosya, std::ios::binary | std::ios::ate);
+  if (!f) return "";
+  const std::streamoff boy = f.tellg();
+  const std::streamoff bas = std::max<std::streamoff>(0, boy - OKUNAN_SON);
+  f.seekg(bas);
+  std::string metin(static_cast<std::size_t>(boy - bas), '\0');
+  f.read(metin.data(), static_cast<std::streamsize>(metin.size()));
+  metin.resize(static_cast<std::size_t>(f.gcount()));
+  if (bas > 0) metin.erase(0, std::min(metin.size(), metin.find('\n') + 1));  // a cut first line
+  std::vector<std::string> satirlar;
+  for (size_t i = 0; i < metin.size();) {
+    size_t son = std::min(metin.find('\n', i), metin.size());
+    std::string satir = metin.substr(i, son - i);
+    if (!satir.empty() && satir.back() == '\r') satir.pop_back();
+    // After a crash, Chromium's crash reporter writes its own lines about
+    // taking the snapshot; the cause is in the lines before them.
+    if (!satir.empty() && satir.find("third_party/crashpad/") == std::string::npos)
+      satirlar.push_back(satir.substr(0, SATIR_SINIRI));
+    i = son + 1;
+  }
+  std::string sonuc;
+  const size_t ilk = satirlar.size() > SON_SATIR_SAYISI ? satirlar.size() - SON_SATIR_SAYISI : 0;
+  for (size_t i = ilk; i < satirlar.size(); ++i) sonuc += (sonuc.empty() ? "" : " | ") + satirlar[i];
+  return platform::konsol_guvenli(sonuc);
+}
+
+}  // namespace
+
 void artiklari_temizle() {
   try {
     ic::artiklari_temizle(platform::sistem_gecici_klasoru());
@@ -45,6 +89,7 @@ void artiklari_temizle() {
 
 void surucu::govde::temizle(std::chrono::milliseconds muhlet) {
   ilk_sekme.clear();
+  if (iz && surec) iz->not_dus("Chromium kapatılıyor");
   bag.reset();
   boru.reset();
   if (surec) {
@@ -89,10 +134,15 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     //
     // Chromium is given the temporary folder that the profile was made in:
     // one it inherited that is missing or no folder would end it at once.
-    g.surec = std::make_unique<platform::alt_surec>(
-        yurutulebilir, ic::bayraklar(g.profil, platform::yonetici_mi()), g.profil.parent_path());
+    g.surec =
+        std::make_unique<platform::alt_surec>(yurutulebilir, ic::bayraklar(g.profil, platform::yonetici_mi()),
+                                              g.profil.parent_path(), g.profil / ic::HATA_CIKTISI);
     g.boru = std::make_unique<ic::surec_borusu>(*g.surec);
     g.bag = std::make_unique<ic::baglanti>(*g.boru, KOMUT_ZAMAN_ASIMI);
+    if (g.iz) {
+      g.iz->not_dus("Chromium başlatıldı: " + platform::yol_metni(yurutulebilir));
+      g.bag->izle(g.iz.get());
+    }
     auto son = saat::now() + BASLAMA_ZAMAN_ASIMI;
     // The tab it opens at launch is asked for at once: a first page made by
     // opening another would cost a renderer more.
@@ -110,27 +160,45 @@ void surucu::baslat(const std::filesystem::path& yurutulebilir) {
     g.kullanici_araci = ic::normal_kullanici_araci(metin_alani(surum, "userAgent"));
     g.ipuclari = ic::istemci_ipuclari(metin_alani(surum, "product"), g.kullanici_araci);
   } catch (const hata& h) {
+    // What Chromium itself said, read before its profile goes: why it
+    // ended or does not answer.
+    const std::string cikti = g.profil.empty() ? "" : son_satirlar(g.profil / ic::HATA_CIKTISI);
     g.temizlemeyi_dene();
-    throw hata(std::string("Tarayıcı başlatılamadı: ") + h.what());
+    throw hata(std::string("Tarayıcı başlatılamadı: ") + h.what() +
+               (cikti.empty() ? "" : " (Chromium'un hata çıktısı: " + cikti + ")"));
   } catch (...) {
     g.temizlemeyi_dene();
     throw;
   }
 }
 
+void surucu::izle(const std::filesystem::path& dosya, const std::string& baslik) {
+  auto& g = *ic_;
+  if (g.bag) g.bag->izle(nullptr);
+  g.iz = std::make_unique<ic::iz>(dosya, baslik);
+  if (g.bag) g.bag->izle(g.iz.get());
+}
+
 sayfa surucu::yeni_sayfa() {
   auto& bag = ic_->baglanti();
+  // A page's first commands wait for its renderer to start, which on a
+  // busy machine takes as long as the browser's own start (measured: well
+  // past the command time with thirty Chromiums starting on two loaded
+  // cores); they share the start's bound.
+  const std::chrono::milliseconds sure = BASLAMA_ZAMAN_ASIMI;
   std::string hedef_kimligi = std::exchange(ic_->ilk_sekme, "");
   if (hedef_kimligi.empty()) {
-    hedef_kimligi = metin_alani(bag.komut("Target.createTarget", {{"url", "about:blank"}}), "targetId");
+    hedef_kimligi =
+        metin_alani(bag.komut("Target.createTarget", {{"url", "about:blank"}}, "", sure), "targetId");
   }
-  json baglanti = bag.komut("Target.attachToTarget", {{"targetId", hedef_kimligi}, {"flatten", true}});
+  json baglanti =
+      bag.komut("Target.attachToTarget", {{"targetId", hedef_kimligi}, {"flatten", true}}, "", sure);
   std::string oturum = metin_alani(baglanti, "sessionId");
   if (oturum.empty()) throw hata("Chromium yeni sayfaya bağlantı vermedi");
   json ua = {{"userAgent", ic_->kullanici_araci},
              {"acceptLanguage", ic::KABUL_EDILEN_DILLER},
              {"userAgentMetadata", ic_->ipuclari}};
-  bag.komutlar({{"Page.enable", json::object()}, {"Emulation.setUserAgentOverride", ua}}, oturum);
+  bag.komutlar({{"Page.enable", json::object()}, {"Emulation.setUserAgentOverride", ua}}, oturum, sure);
   return sayfa(this, oturum);
 }
 

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hata.hpp"
+
 namespace tarayici {
 
 // How long any single DevTools command may wait for its reply before the
@@ -52,6 +54,15 @@ inline constexpr std::chrono::milliseconds KAPANMA_SURESI{3000};
 // the temporary folder.
 void artiklari_temizle();
 
+// A load that had not reached its load event when its time-out passed (it
+// is then stopped): the site answered too slowly, or not at all. A load
+// that fails outright (no network, a name no DNS knows, a refused
+// connection) throws platform::hata with Chromium's error text instead.
+class yukleme_zaman_asimi : public platform::hata {
+ public:
+  explicit yukleme_zaman_asimi(const std::string& mesaj) : hata(mesaj) {}
+};
+
 class surucu;
 
 namespace ic {
@@ -66,7 +77,8 @@ struct oge {
 };
 
 // A click made ready in an earlier step: the point a user would click, as
-// sayfa::tikla finds it, and the element's attribute read just before.
+// sayfa::tikla finds it, and the element's attribute read just before
+// (nullopt when it has none).
 struct tiklama {
   // Why the element cannot be clicked there (tikla's message); empty when
   // it can.
@@ -79,8 +91,10 @@ struct tiklama {
 struct bakis {
   std::string adres;     // the address of the page's top-level document
   bool bulundu = false;  // an element matched the selector
-  bool gorunur = false;  // that element is visible, as gorunur_mu tells
-  // Its attribute, as oznitelik gives it; nullopt when none matched.
+  // That element has a non-empty box and is not visibility:hidden (or
+  // collapse); outside the window counts as visible.
+  bool gorunur = false;
+  // Its attribute; nullopt when it has none or none matched.
   std::optional<std::string> oznitelik;
   // The click made ready on the element given to ilkine_bak for it; nullopt
   // when none was given or it could not be reached.
@@ -94,9 +108,9 @@ class sayfa {
   // Loads `adres` (following redirects) and returns at the load event of
   // the new document; a move within the current document returns at once.
   // Throws with Chromium's error text (e.g. net::ERR_CONNECTION_REFUSED)
-  // when loading fails, or when the load event has not come within
-  // `zaman_asimi` (the load is then stopped). The status of the server's
-  // answer is not looked at.
+  // when loading fails, and yukleme_zaman_asimi when the load event has not
+  // come within `zaman_asimi` (the load is then stopped). The status of the
+  // server's answer is not looked at.
   void git(const std::string& adres, std::chrono::milliseconds zaman_asimi);
 
   // Every element matching the CSS selector right now, in document order;
@@ -107,13 +121,6 @@ class sayfa {
   // none matches or the selector is invalid. Does not wait.
   oge ilkini_bul(const std::string& css);
 
-  // The attribute's value, or nullopt when the element has no such attribute
-  // (an empty value stays ""). Throws when the element cannot be reached:
-  // its document has been replaced by a navigation, or the browser is gone.
-  // An element that a script took out of the document still has its
-  // attributes.
-  std::optional<std::string> oznitelik(const oge& o, const std::string& ad);
-
   // Clicks as a user would: scrolls the element into view, then presses
   // and releases the left button at the centre of its (first) box, clipped
   // to the window. Throws, without clicking,
@@ -122,14 +129,12 @@ class sayfa {
   // the click; what the click starts (a navigation) is not waited for.
   void tikla(const oge& o);
 
-  // The attribute `ad` of each element, in their order, as oznitelik gives
-  // it, read in one step. Throws when any of them cannot be reached.
+  // The attribute `ad` of each element, in their order, read in one step:
+  // nullopt where an element has no such attribute (an empty value stays
+  // ""). An element that a script took out of the document still has its
+  // attributes. Throws when any of them cannot be reached: its document has
+  // been replaced by a navigation, or the browser is gone.
   std::vector<std::optional<std::string>> oznitelikler(const std::vector<oge>& ogeler, const std::string& ad);
-
-  // Reads the element's attribute `ad` as oznitelik does and clicks it as
-  // tikla does, in one step; returns the attribute's value from just before
-  // the click. Throws, without clicking, where tikla throws.
-  std::optional<std::string> okuyup_tikla(const oge& o, const std::string& ad);
 
   // One look at the page right now, in one step: its address and the first
   // element matching the CSS selector (whether there is one, whether it is
@@ -162,15 +167,10 @@ class sayfa {
   // has reached the load event of its new document; one that has already
   // come returns at once. A document loaded before that operation began, or
   // one whose navigation was already under way then, does not count, nor
-  // does a move within the document. Throws when `zaman_asimi` passes first
-  // (the load is then stopped) and when the navigation ends in an error
-  // page. A load that has ended one call does not end another.
+  // does a move within the document. Throws yukleme_zaman_asimi when
+  // `zaman_asimi` passes first (the load is then stopped), and throws when
+  // the navigation ends in an error page. A load that has ended one call does not end another.
   void yuklenmeyi_bekle(std::chrono::milliseconds zaman_asimi);
-
-  // True when the element has a non-empty box and is not visibility:hidden
-  // (or collapse), answered at once; outside the window counts as visible.
-  // Throws when the element cannot be reached.
-  bool gorunur_mu(const oge& o);
 
   // The address of the page's top-level document right now.
   std::string adres();
@@ -237,11 +237,22 @@ class surucu {
   // temporary folder is the one the profile was made in, whatever TMPDIR
   // says. Throws when it cannot be started (the message says why: no usable
   // temporary folder, missing, not executable), ends at once, or does not
-  // answer within BASLAMA_ZAMAN_ASIMI, leaving nothing behind; and when a
+  // answer within BASLAMA_ZAMAN_ASIMI, leaving nothing behind, with the last
+  // lines of Chromium's own error output when it wrote any; and when a
   // browser of this driver is already running.
   void baslat(const std::filesystem::path& yurutulebilir);
 
-  // Opens one new, empty tab.
+  // From now on, writes every DevTools message of this driver,
+  // each with its time and in order, to the end of `dosya` (made when
+  // missing), after a line that says `baslik`: for a report of what the
+  // driver sent and what came back when a site no longer reads as it did.
+  // A message over 64 KiB is cut there and the file grows to 256 MiB at
+  // most. A file that cannot be written traces nothing; the driver works as
+  // ever.
+  void izle(const std::filesystem::path& dosya, const std::string& baslik);
+
+  // Opens one new, empty tab. Its first commands, which wait for its
+  // renderer to start, may take BASLAMA_ZAMAN_ASIMI.
   sayfa yeni_sayfa();
 
   // Closes the browser with its pages as durdur does (asked to end, ended

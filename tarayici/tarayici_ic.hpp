@@ -9,6 +9,7 @@
 
 #include "platform/alt_surec.hpp"
 #include "tarayici/baglanti.hpp"
+#include "tarayici/iz.hpp"
 #include "tarayici/tarayici.hpp"
 
 namespace tarayici {
@@ -29,6 +30,10 @@ class surec_borusu : public bayt_borusu {
  private:
   platform::alt_surec& surec_;
 };
+
+// The file in a Chromium's profile that takes its standard error, so that
+// it goes with the profile.
+inline constexpr const char* HATA_CIKTISI = "chromium-hata-ciktisi.txt";
 
 // For tests: the running Chromium's process id, or -1 when none; its
 // profile directory, or empty when none.
@@ -53,6 +58,8 @@ struct surucu::govde {  // NOLINT(bugprone-exception-escape)
   ic::json ipuclari;  // Sec-CH-UA metadata to go with kullanici_araci
   // The empty tab Chromium opened at its launch, until yeni_sayfa takes it.
   std::string ilk_sekme;
+  // Where the DevTools messages are traced, when they are (surucu::izle).
+  std::unique_ptr<ic::iz> iz;
 
   // The connection of the running browser; throws when none runs or it is
   // broken.

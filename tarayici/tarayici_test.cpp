@@ -279,6 +279,35 @@ std::string hata_mesaji(F&& f) {
   return "";
 }
 
+// One element's attribute, read as the finder reads its listings'.
+std::optional<std::string> oznitelik(sayfa& p, const oge& o, const std::string& ad) {
+  return p.oznitelikler({o}, ad).front();
+}
+
+// The element's attribute read and the element clicked, as the finder
+// clicks a listing: made ready, then clicked.
+std::optional<std::string> okuyup_tikla(sayfa& p, const oge& o, const std::string& ad) {
+  const tarayici::tiklama t = p.tiklamaya_hazirla(o, ad);
+  p.hazirlanani_tikla(t);
+  return t.oznitelik;
+}
+
+// The message of the load time-out that `f` throws; a failure of another
+// kind fails the test, since the finder tells the two apart for the rep.
+template <class F>
+std::string zaman_asimi_mesaji(F&& f) {
+  try {
+    f();
+  } catch (const tarayici::yukleme_zaman_asimi& h) {
+    return h.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "yükleme zaman aşımı değil: " << e.what();
+    return "";
+  }
+  ADD_FAILURE() << "hata atılmadı";
+  return "";
+}
+
 using tarayici_sayfa = tarayici_testi;
 
 TEST_F(tarayici_sayfa, hepsini_bul_belge_sirasinda_ve_oznitelikler) {
@@ -286,14 +315,14 @@ TEST_F(tarayici_sayfa, hepsini_bul_belge_sirasinda_ve_oznitelikler) {
   std::vector<oge> linkler = p.hepsini_bul("a.k[href*=\"/maps/place/\"]");
   ASSERT_EQ(linkler.size(), 12u);
   for (size_t i = 0; i < linkler.size(); ++i) {
-    EXPECT_EQ(p.oznitelik(linkler[i], "href"), "/maps/place/" + std::to_string(i));
+    EXPECT_EQ(oznitelik(p, linkler[i], "href"), "/maps/place/" + std::to_string(i));
   }
   EXPECT_TRUE(p.hepsini_bul("table").empty());
 
-  EXPECT_EQ(p.oznitelik(p.ilkini_bul("#etiketli"), "aria-label"), "Kuaför · Kadıköy");
-  EXPECT_EQ(p.oznitelik(p.ilkini_bul("#bos"), "aria-label"), "");
-  EXPECT_EQ(p.oznitelik(p.ilkini_bul("#etiketsiz"), "aria-label"), std::nullopt);
-  EXPECT_EQ(p.oznitelik(p.ilkini_bul("a"), "href"), "/maps/place/0");
+  EXPECT_EQ(oznitelik(p, p.ilkini_bul("#etiketli"), "aria-label"), "Kuaför · Kadıköy");
+  EXPECT_EQ(oznitelik(p, p.ilkini_bul("#bos"), "aria-label"), "");
+  EXPECT_EQ(oznitelik(p, p.ilkini_bul("#etiketsiz"), "aria-label"), std::nullopt);
+  EXPECT_EQ(oznitelik(p, p.ilkini_bul("a"), "href"), "/maps/place/0");
   EXPECT_EQ(p.adres(), site.adres("/liste"));
 }
 
@@ -307,7 +336,7 @@ TEST_F(tarayici_sayfa, secici_hatalari) {
   EXPECT_EQ(p.hepsini_bul("a[aria-label=\"Kuaför · Kadıköy\"], a[href='/y']").size(), 2u);
   std::string kacis = "a\"'); document.body.setAttribute('data-x', '1'); ('";
   EXPECT_NE(hata_mesaji([&] { p.hepsini_bul(kacis); }).find("Seçici"), std::string::npos);
-  EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-x"), std::nullopt);
+  EXPECT_EQ(oznitelik(p, p.ilkini_bul("body"), "data-x"), std::nullopt);
 }
 
 TEST_F(tarayici_sayfa, turkce_ve_olagan_kullanici_araci_ister) {
@@ -321,7 +350,7 @@ TEST_F(tarayici_sayfa, turkce_ve_olagan_kullanici_araci_ister) {
 
 TEST_F(tarayici_sayfa, git_yukleme_olayina_kadar_bekler_ve_yonlendirmeyi_izler) {
   sayfa p = ac("/resimli");
-  EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-resim"), "geldi");
+  EXPECT_EQ(oznitelik(p, p.ilkini_bul("body"), "data-resim"), "geldi");
   p.git(site.adres("/yonlendir"), YUKLEME_SURESI);
   EXPECT_EQ(p.adres(), site.adres("/liste"));
   EXPECT_EQ(p.hepsini_bul("a.k").size(), 12u);
@@ -331,7 +360,7 @@ TEST_F(tarayici_sayfa, eski_belgenin_ogesine_ulasilamaz) {
   sayfa p = ac("/liste");
   oge eski = p.ilkini_bul("#etiketli");
   p.git(site.adres("/gorunurluk"), YUKLEME_SURESI);
-  EXPECT_NE(hata_mesaji([&] { p.oznitelik(eski, "aria-label"); }).find("Öğeye ulaşılamadı"),
+  EXPECT_NE(hata_mesaji([&] { oznitelik(p, eski, "aria-label"); }).find("Öğeye ulaşılamadı"),
             std::string::npos);
   EXPECT_FALSE(hata_mesaji([&] { p.tikla(eski); }).empty());
 }
@@ -339,7 +368,13 @@ TEST_F(tarayici_sayfa, eski_belgenin_ogesine_ulasilamaz) {
 TEST_F(tarayici_sayfa, reddedilen_baglanti_chromiumun_metniyle_hata_verir) {
   test_destek::kapali_port kapali;
   sayfa p = ac("/liste");
-  std::string mesaj = hata_mesaji([&] { p.git(kapali.adres(), YUKLEME_SURESI); });
+  std::string mesaj = hata_mesaji([&] {
+    try {
+      p.git(kapali.adres(), YUKLEME_SURESI);
+    } catch (const tarayici::yukleme_zaman_asimi& z) {
+      ADD_FAILURE() << "reddedilen bağlantı zaman aşımı sayıldı: " << z.what();
+    }
+  });
   EXPECT_NE(mesaj.find("net::ERR_CONNECTION_REFUSED"), std::string::npos) << mesaj;
   EXPECT_NE(mesaj.find(kapali.adres()), std::string::npos) << mesaj;
 }
@@ -350,7 +385,7 @@ TEST_F(tarayici_sayfa, bitmeyen_yukleme_zaman_asimina_ugrar_ve_sayfa_kullanilir_
   // comes: both must end at the time-out.
   for (const char* yol : {"/takilan-belge", "/takilan-resim"}) {
     auto once = std::chrono::steady_clock::now();
-    std::string mesaj = hata_mesaji([&] { p.git(site.adres(yol), 1500ms); });
+    std::string mesaj = zaman_asimi_mesaji([&] { p.git(site.adres(yol), 1500ms); });
     EXPECT_NE(mesaj.find("zaman aşımı"), std::string::npos) << yol << ": " << mesaj;
     EXPECT_GE(std::chrono::steady_clock::now() - once, 1500ms) << yol;
   }
@@ -364,7 +399,7 @@ TEST_F(tarayici_sayfa, tikla_gercek_fare_ile_tiklar) {
   // Below the fold first: it must be scrolled into view to be hit.
   for (const char* ad : {"asagida", "adres"}) {
     p.tikla(p.ilkini_bul(std::string("#") + ad));
-    EXPECT_EQ(p.oznitelik(govde, "data-tik"), std::string(ad) + ":gercek");
+    EXPECT_EQ(oznitelik(p, govde, "data-tik"), std::string(ad) + ":gercek");
     EXPECT_EQ(p.adres(), site.adres(std::string("/maps/place/") + ad));
   }
 }
@@ -384,10 +419,10 @@ TEST_F(tarayici_sayfa, yuklenmeyi_bekle_tiklamanin_actigi_belgenin_yuklenmesine_
     std::this_thread::sleep_for(d.gecikme);
     p.yuklenmeyi_bekle(YUKLEME_SURESI);
     EXPECT_EQ(p.hepsini_bul("#yeni").size(), 1u);
-    EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-resim"), "geldi");
+    EXPECT_EQ(oznitelik(p, p.ilkini_bul("body"), "data-resim"), "geldi");
     EXPECT_EQ(p.adres(), site.adres("/gonderilen"));
     // That load is used up: a second wait needs a navigation of its own.
-    EXPECT_NE(hata_mesaji([&] { p.yuklenmeyi_bekle(300ms); }).find("zaman aşımı"), std::string::npos);
+    EXPECT_NE(zaman_asimi_mesaji([&] { p.yuklenmeyi_bekle(300ms); }).find("zaman aşımı"), std::string::npos);
     s.durdur();
   }
 }
@@ -410,7 +445,7 @@ TEST_F(tarayici_sayfa, yuklenmeyi_bekle_onceki_islemden_once_baslayan_yuklemeyi_
     mesaj = hata_mesaji([&] { p.yuklenmeyi_bekle(500ms); });
     EXPECT_NE(mesaj.find("zaman aşımı"), std::string::npos) << mesaj;
     EXPECT_GE(std::chrono::steady_clock::now() - once, 500ms);
-    EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-tik"), "1");
+    EXPECT_EQ(oznitelik(p, p.ilkini_bul("body"), "data-tik"), "1");
     s.durdur();
   }
   {
@@ -444,14 +479,14 @@ TEST_F(tarayici_sayfa, tiklanamayan_ogeler_hata_verir) {
     std::string mesaj = hata_mesaji([&] { p.tikla(p.ilkini_bul(d.secici)); });
     EXPECT_NE(mesaj.find(d.mesajda), std::string::npos) << d.secici << ": " << mesaj;
   }
-  EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-tik"), std::nullopt);
+  EXPECT_EQ(oznitelik(p, p.ilkini_bul("body"), "data-tik"), std::nullopt);
   EXPECT_EQ(p.adres(), site.adres("/tikla"));
 }
 
 TEST_F(tarayici_sayfa, uyari_penceresi_sayfayi_kilitlemez) {
   sayfa p = ac("/tikla");
   p.tikla(p.ilkini_bul("#uyari"));
-  EXPECT_EQ(p.oznitelik(p.ilkini_bul("body"), "data-tik"), "uyari:gercek");
+  EXPECT_EQ(oznitelik(p, p.ilkini_bul("body"), "data-tik"), "uyari:gercek");
   EXPECT_EQ(p.adres(), site.adres("/maps/place/uyari"));
 }
 
@@ -470,7 +505,7 @@ TEST_F(tarayici_sayfa, coken_sayfa_hemen_hata_verir_tarayici_surer) {
   s.kapat();
 }
 
-TEST_F(tarayici_sayfa, gorunur_mu) {
+TEST_F(tarayici_sayfa, ilk_eslesenin_gorunurlugu) {
   sayfa p = ac("/gorunurluk");
   struct durum {
     const char* secici;
@@ -479,7 +514,7 @@ TEST_F(tarayici_sayfa, gorunur_mu) {
   for (const durum& d :
        {durum{"#gorunur", true}, durum{"#yok", false}, durum{"#gizli", false}, durum{"#gizli_icinde", false},
         durum{"#bos", false}, durum{"#saydam", true}, durum{"#asagida", true}}) {
-    EXPECT_EQ(p.gorunur_mu(p.ilkini_bul(d.secici)), d.gorunur) << d.secici;
+    EXPECT_EQ(p.ilkine_bak(d.secici, "id").gorunur, d.gorunur) << d.secici;
   }
 }
 
@@ -547,13 +582,13 @@ TEST_F(tarayici_sayfa, tek_adimda_okuma_ve_tiklama) {
 
   p.git(site.adres("/tikla"), YUKLEME_SURESI);
   oge govde = p.ilkini_bul("body");
-  EXPECT_EQ(p.okuyup_tikla(p.ilkini_bul("#asagida"), "id"), "asagida");
-  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
-  EXPECT_EQ(p.okuyup_tikla(p.ilkini_bul("#adres"), "data-yok"), std::nullopt);
+  EXPECT_EQ(okuyup_tikla(p, p.ilkini_bul("#asagida"), "id"), "asagida");
+  EXPECT_EQ(oznitelik(p, govde, "data-tik"), "asagida:gercek");
+  EXPECT_EQ(okuyup_tikla(p, p.ilkini_bul("#adres"), "data-yok"), std::nullopt);
   EXPECT_EQ(p.ilkine_bak("body", "data-tik").adres, site.adres("/maps/place/adres"));
-  EXPECT_NE(hata_mesaji([&] { p.okuyup_tikla(p.ilkini_bul("#ortulu"), "id"); }).find("örtüyor"),
+  EXPECT_NE(hata_mesaji([&] { okuyup_tikla(p, p.ilkini_bul("#ortulu"), "id"); }).find("örtüyor"),
             std::string::npos);
-  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "adres:gercek");
+  EXPECT_EQ(oznitelik(p, govde, "data-tik"), "adres:gercek");
 
   // The look and the next click made ready in the same step: the look sees
   // the page before the next element is brought into view and clicked.
@@ -564,14 +599,14 @@ TEST_F(tarayici_sayfa, tek_adimda_okuma_ve_tiklama) {
   EXPECT_EQ(b.sonraki->engel, "");
   EXPECT_EQ(b.sonraki->oznitelik, "asagida");
   p.hazirlanani_tikla(*b.sonraki);
-  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
+  EXPECT_EQ(oznitelik(p, govde, "data-tik"), "asagida:gercek");
   // A next element that cannot be clicked is made ready with the reason,
   // and clicking it clicks nothing.
   b = p.ilkine_bak("body", "data-tik", p.ilkini_bul("#ortulu"), "id");
   ASSERT_TRUE(b.sonraki);
   EXPECT_NE(b.sonraki->engel.find("örtüyor"), std::string::npos) << b.sonraki->engel;
   EXPECT_NE(hata_mesaji([&] { p.hazirlanani_tikla(*b.sonraki); }).find("örtüyor"), std::string::npos);
-  EXPECT_EQ(p.oznitelik(govde, "data-tik"), "asagida:gercek");
+  EXPECT_EQ(oznitelik(p, govde, "data-tik"), "asagida:gercek");
   // One of a document that has gone leaves the look alone.
   const oge eski = p.ilkini_bul("#adres");
   p.git(site.adres("/gorunurluk"), YUKLEME_SURESI);
@@ -587,12 +622,27 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
   auto gecici = std::filesystem::temp_directory_path();
   std::filesystem::path calistirilamaz = gecici / "calistirilamaz";
   std::ofstream(calistirilamaz) << "metin\n";
+  // One that says why before it ends, as Chromium does: its last lines
+  // come with the message, made safe for the console.
+  std::filesystem::path soyleyen = gecici / "soyleyip_olen";
+  std::ofstream(soyleyen)
+      << "#!/bin/sh\n"
+         "for i in 1 2 3 4 5 6; do echo \"satır $i\" >&2; done\n"
+         "printf '[1219/050102.345:FATAL:platform_thread_posix.cc(147)] "
+         "Check failed: ret == 0. \\033[2J: Kaynak geçici olarak kullanılamıyor (11)\\n' >&2\n"
+         "exit 1\n";
+  std::filesystem::permissions(soyleyen, std::filesystem::perms::owner_all);
   struct durum {
     std::filesystem::path yol;
     const char* mesajda;
   };
-  for (const durum& d : {durum{"/yok/chromium", "dosya yok"}, durum{calistirilamaz, "izni yok"},
-                         durum{"/bin/true", "beklenmedik"}}) {
+  for (const durum& d :
+       {durum{"/yok/chromium", "dosya yok"}, durum{calistirilamaz, "izni yok"},
+        durum{"/bin/true", "beklenmedik"},
+        durum{soyleyen,
+              "beklenmedik şekilde kapandı; tarayıcıyla devam edilemiyor (Chromium'un hata çıktısı: "
+              "satır 4 | satır 5 | satır 6 | [1219/050102.345:FATAL:platform_thread_posix.cc(147)] "
+              "Check failed: ret == 0. ?[2J: Kaynak geçici olarak kullanılamıyor (11))"}}) {
     auto once = std::chrono::steady_clock::now();
     std::string mesaj = hata_mesaji([&] { s.baslat(d.yol); });
     EXPECT_EQ(mesaj.rfind("Tarayıcı başlatılamadı: ", 0), 0u) << mesaj;
@@ -602,6 +652,7 @@ TEST_F(tarayici_surec, baslatilamayan_program_acik_hata_verir) {
     EXPECT_EQ(kalan_klasorler(), std::vector<std::string>{});
   }
   std::filesystem::remove(calistirilamaz);
+  std::filesystem::remove(soyleyen);
 }
 
 TEST_F(tarayici_surec, kapat_her_seyi_kaldirir_ve_yeniden_baslatilabilir) {
@@ -640,7 +691,7 @@ TEST_F(tarayici_surec, oldurulen_chromium_sonraki_islemi_hemen_dusurur) {
   EXPECT_NE(mesaj.find("beklenmedik şekilde kapandı"), std::string::npos) << mesaj;
   EXPECT_LT(std::chrono::steady_clock::now() - once, tarayici::KOMUT_ZAMAN_ASIMI);
   // Every later operation says the same at once.
-  EXPECT_EQ(hata_mesaji([&] { p.oznitelik(o, "href"); }), mesaj);
+  EXPECT_EQ(hata_mesaji([&] { oznitelik(p, o, "href"); }), mesaj);
   EXPECT_EQ(hata_mesaji([&] { s.yeni_sayfa(); }), mesaj);
   EXPECT_NE(hata_mesaji([&] { s.kapat(); }).find("beklenmedik"), std::string::npos);
 }
@@ -682,9 +733,13 @@ TEST(tarayici_boru, chromium_yalniz_borulari_ve_bos_aygiti_devralir) {
     std::error_code ec;
     EXPECT_NE(std::filesystem::read_symlink(g.path(), ec), miras) << "Chromium devraldı: " << g.path();
   }
-  for (const char* standart : {"0", "1", "2"}) {
+  for (const char* standart : {"0", "1"}) {
     EXPECT_EQ(std::filesystem::read_symlink(fd_klasoru / standart), "/dev/null") << standart;
   }
+  // Its error output goes to a file of its profile, read back when it dies
+  // at start.
+  EXPECT_EQ(std::filesystem::read_symlink(fd_klasoru / "2"),
+            tarayici::ic::profil_klasoru(s) / tarayici::ic::HATA_CIKTISI);
   ::close(fd);
   std::filesystem::remove(miras);
   kalinti_olmamali(s, gozcu);

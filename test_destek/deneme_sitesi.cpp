@@ -55,6 +55,14 @@ deneme_sitesi::deneme_sitesi() : sunucu_(std::make_unique<httplib::Server>()) {
   s.Get("/maps/search/.*", [](const httplib::Request&, httplib::Response& yanit) {
     yanit.set_content(dosya_oku("sonuc.html"), "text/html; charset=utf-8");
   });
+  // A place page of its own, as another host would show one: with a
+  // telephone that is not the listing's.
+  s.Get("/maps/place/.*", [](const httplib::Request&, httplib::Response& yanit) {
+    yanit.set_content(
+        "<!doctype html><title>Yer</title>"
+        "<button data-item-id=\"phone:tel:08500000000\" aria-label=\"Telefon: 0850 000 00 00\">Ara</button>",
+        "text/html; charset=utf-8");
+  });
   // Google's answer after too many searches: the search is sent on to
   // /sorry/, a robot check with status 429.
   s.Get("/engel(/maps/search/.*)", [this](const httplib::Request& istek, httplib::Response& yanit) {

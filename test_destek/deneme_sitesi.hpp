@@ -3,6 +3,8 @@
 // testdata/maps for the finder's tests and benchmark. It answers:
 //   /maps/search/<text>          the result page; the first word of the text
 //                                picks the listings (see testdata/maps/sonuc.js)
+//   /maps/place/<name>           a place page with a telephone button, as
+//                                another host would show one
 //   /asili/maps/search/<text>    a result page whose load never ends
 //   /engel/maps/search/<text>    a redirect to /sorry/index, Google's
 //                                unusual-traffic page with its robot check

@@ -15,6 +15,8 @@
 //                       (status 3) at the second command
 //   --inatci            (anywhere) ignores SIGTERM and the end of the pipe,
 //                       so that only a forced end stops it
+//   --hata-yaz          (anywhere) first writes one line to its standard
+//                       error, as Chromium says why it ends
 // VEKIL_TARAYICI_KIP in its environment names the behaviour instead, for a
 // stand-in that a program starts with Chromium's own arguments. Given
 // --user-data-dir=FOLDER (anywhere) of a folder that exists, it takes that
@@ -69,6 +71,10 @@ int calis(int argc, char** argv) {
   for (size_t i = 1; i < argumanlar.size(); ++i) {
     if (argumanlar[i].starts_with(PROFIL_BAYRAGI))
       vekil::profili_tut(argumanlar[i].substr(PROFIL_BAYRAGI.size()));
+  }
+  if (var_mi("--hata-yaz")) {
+    std::fputs("vekil_tarayici: hata çıktısı ğüşİ\n", stderr);
+    std::fflush(stderr);
   }
   bool inatci = var_mi("--inatci");
   if (inatci) vekil::bitirme_isteklerini_yoksay();

@@ -50,12 +50,14 @@ var WHATSAPP_ADRESI = 'https://wa.me/';
 
 // A map link is clickable only on Google's own hosts: https, then
 // google.com, google.<country>, google.com.<country> or google.co.<country>,
-// alone or after www. or maps., then the end or one of / ? # \ (a browser
-// ends the host at a backslash too). The program holds the same rule for
-// the results (adres::harita_linki_mi). A listing's page can end anywhere,
-// our own close route included, and a book keeps what it was given, so
-// anything else, stored before or not, is shown as text.
-var HARITA_ADRESI = /^https:\/\/(?:www\.|maps\.)?google\.(?:com|(?:com\.|co\.)?[a-z]{2})(?:[/?#\\]|$)/i;
+// alone or after www., maps., ipv4. or ipv6., then the end or one of
+// / ? # \ (a browser ends the host at a backslash too). The program holds
+// the same rule for the results (adres::harita_linki_mi), and
+// testdata/harita_linkleri.json holds both to the same cases. A listing's
+// page can end anywhere, our own close route included, and a book keeps
+// what it was given, so anything else, stored before or not, is shown as
+// text.
+var HARITA_ADRESI = /^https:\/\/(?:www\.|maps\.|ipv4\.|ipv6\.)?google\.(?:com|(?:com\.|co\.)?[a-z]{2})(?:[/?#\\]|$)/i;
 function haritaLinkiMi(adres) { return typeof adres === 'string' && HARITA_ADRESI.test(adres); }
 
 // The name a lead or a result is shown by: a listing whose label named

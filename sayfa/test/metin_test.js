@@ -3,6 +3,8 @@
 
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { yukle } = require('./yukle');
 
 const m = yukle(['metin.js']);
@@ -161,45 +163,11 @@ describe('metin', () => {
     assert.equal(m.dosyaAdi(['x'.repeat(300)], 'json'), 'x'.repeat(150) + '.json');
   });
 
-  // The same cases as the program's own rule (adres_test.cpp): the two must agree.
+  // The program's own rule (adres::harita_linki_mi) is held to the same table.
   test('harita bağlantısı yalnızca Google sunucusundaki https adresidir', () => {
-    for (const [girdi, beklenen] of [
-      ['https://www.google.com/maps/place/Kebap%C3%A7%C4%B1/@41.0,29.0,17z?hl=tr', true],
-      ['https://google.com/maps', true],
-      ['https://maps.google.com.tr/?q=1', true],
-      ['https://www.google.co.uk/maps#x', true],
-      ['https://google.de', true],
-      ['HTTPS://WWW.GOOGLE.COM.TR/maps', true],
-      ['https://www.google.com\\@evil.test/', true],
-      ['https://www.google.com/bir boşluk', true],
-      ['http://www.google.com/maps', false],
-      ['https://127.0.0.1:5000/programi_kapat', false],
-      ['http://127.0.0.1:5000/programi_kapat', false],
-      ['https://localhost:5000/programi_kapat', false],
-      ['https://maps.test/p', false],
-      ['https://www.google.com.evil.test/', false],
-      ['https://www.google.com@evil.test/', false],
-      ['https://evil.test/@www.google.com', false],
-      ['https://www.google.com:5000/', false],
-      ['https://evilgoogle.com/', false],
-      ['https://mail.google.com/', false],
-      ['https://www.maps.google.com/', false],
-      ['https://google.com.', false],
-      ['https://google.c0m.tr/', false],
-      ['https://google.com.tur/', false],
-      ['https://google.org.tr/', false],
-      ['https://google.co.u/', false],
-      ['https://google.çom/', false],
-      ['javascript:alert(1)', false],
-      ['javascript://www.google.com/%0aalert(1)', false],
-      [' https://www.google.com/', false],
-      ['https:/www.google.com/', false],
-      ['//www.google.com/', false],
-      ['-', false],
-      ['', false],
-      [undefined, false],
-    ]) {
-      assert.equal(m.haritaLinkiMi(girdi), beklenen, String(girdi));
-    }
+    const durumlar = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'testdata', 'harita_linkleri.json'), 'utf8'));
+    assert.ok(durumlar.length > 20);
+    for (const d of durumlar) assert.equal(m.haritaLinkiMi(d.adres), d.harita_linki, d.adres);
+    for (const girdi of [undefined, null, 42]) assert.equal(m.haritaLinkiMi(girdi), false, String(girdi));
   });
 });

@@ -31,7 +31,8 @@ function isletme(no) {
 // label (telefon.etiket: null) or a hidden one (telefon.gizli), be hidden
 // itself (gorunmez) or lie under another element (ortulu). A hostile one
 // never lets its click end: its handler spins (takilma: "dongu") or opens
-// dialogs without end (takilma: "uyari").
+// dialogs without end (takilma: "uyari"); another takes the page to the
+// same place path on another host (disari: "localhost" for 127.0.0.1).
 // tek_yer: the search matched one business, and Maps shows its place page
 // instead of a list (the address moves to its /maps/place/ path; the main
 // panel carries the name in its aria-label, etiket, and the heading,
@@ -126,6 +127,18 @@ const VARYANTLAR = {
     ayrinti_gecikmesi: 0,
     ilanlar: [isletme(1), { ...isletme(2), takilma: "uyari" }, isletme(3)],
   },
+  // The second listing's click leaves the site; the first one's label and
+  // telephone are longer than any business's.
+  disari: {
+    sonuc_gecikmesi: 0,
+    ayrinti_gecikmesi: 0,
+    ilanlar: [
+      { yol: "/maps/place/Uzun/@41.0,29.0,17z", etiket: "Ş".repeat(1 << 19) + " · 4,5",
+        telefon: { etiket: "Telefon: " + "5".repeat(100000) } },
+      { ...isletme(2), disari: "localhost" },
+      isletme(3),
+    ],
+  },
   // Needs no wait at all.
   onbes: {
     sonuc_gecikmesi: 0,
@@ -159,6 +172,10 @@ function ilan_ac(olay, ilan) {
   olay.preventDefault();
   if (ilan.takilma === "dongu") for (;;);
   if (ilan.takilma === "uyari") for (;;) alert("Devam etmek için tıklayın");
+  if (ilan.disari) {
+    location.assign(location.protocol + "//" + ilan.disari + ":" + location.port + ilan.yol);
+    return;
+  }
   // Maps adds its own parameters, so the address is no copy of the href.
   history.pushState(null, "", ilan.yol + "?entry=ttu");
   document.getElementById("ayrinti").replaceChildren();
