@@ -691,7 +691,7 @@ TEST_F(sayfa_defter, biri_ve_hepsi_eklenir_baska_aramadaki_ayni_isletme_tek_isar
   ara("kuaför", "Kadıköy");
   defter_hazir();
   EXPECT_EQ(isaretler(), json::array({"ekle", "ekle", "ekle"}));
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(0));
   ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Potansiyel"; }));
   json k = kayitlar();
   ASSERT_EQ(k.size(), 1u);
@@ -966,13 +966,14 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   const std::string icerik((std::istreambuf_iterator<char>(okunan)), std::istreambuf_iterator<char>());
   EXPECT_THAT(icerik, StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
                                  "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
-                                 "\"Son Değişiklik\";\"Takip Tarihi\";\"Takip Saati\";\"Takip Notu\"\r\n"));
+                                 "\"Son Değişiklik\";\"Takip Tarihi\";\"Takip Saati\";\"Takip Notu\";\"Son Görüşme\";"
+                                 "\"Son Görüşme Sonucu\";\"Görüşme Sayısı\"\r\n"));
   // Dates as Turkish Excel shows them, in the rep's own time.
   EXPECT_THAT(
       icerik,
       testing::ContainsRegex(
           "\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
-          "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, \"\"iskonto\"\"\"\r\n"));
+          "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, \"\"iskonto\"\"\";\"\";\"\";\"0\"\r\n"));
   EXPECT_THAT(icerik, testing::Not(HasSubstr("Z\"")));
   EXPECT_THAT(icerik,
               HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\";\"-\";\"0532 999 88 77\""));
@@ -1001,6 +1002,7 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
     for (const char* alan : {"eklenme", "degisim"})
       a[1][alan] = a[1][alan].get<std::string>().substr(0, 16) + ":00.000Z";
     a[1]["takip_degisim"] = "";
+    a[1]["takip_sirasi"] = 0;  // the calendar's count of changes is the book's, not the file's
   }
   json csvden = kayitlar();
   for (auto& a : csvden) a[1]["takip_degisim"] = "";
@@ -1024,7 +1026,7 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   for (auto& a : veri["adaylar"]) {
     if (a["firma_adi"] == "Kuaför Ali") {
       a["not"] = "Sözleşme imzalandı";
-      a["degisim"] = "2099-01-01T00:00:00.000Z";
+      a["degisim"] = js("new Date().toISOString()");
     }
   }
   EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(veri.dump()).dump() + ")"),
@@ -1236,14 +1238,14 @@ TEST_F(sayfa_defter, okunamayan_kayit_korunur_ve_gosterilir) {
             "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 1 atlandı.");
   json k = kayitlar();
   for (const auto& c : once) EXPECT_THAT(k, testing::Contains(c));
-  EXPECT_THAT(js("window.dorvek.defter.json()").get<std::string>(), HasSubstr("\"deger\": 42"));
+  EXPECT_THAT(js("window.dorvek.defter.json()").get<std::string>(), HasSubstr("\"deger\":42"));
 }
 
 TEST_F(sayfa_defter, deponun_reddettigi_yazma_asla_kaydedildi_gorunmez) {
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(0));
   ASSERT_TRUE(bekle([&] { return kayitlar().size() == 1; }));
 
   // From now on the storage refuses every write, as a full disk would.
@@ -1258,7 +1260,7 @@ TEST_F(sayfa_defter, deponun_reddettigi_yazma_asla_kaydedildi_gorunmez) {
   EXPECT_EQ(js("document.querySelector('#defter-satirlari tr .kayit-durumu').textContent"), "Kaydedilmedi");
   EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Potansiyel");
 
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(1));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(1));
   ASSERT_TRUE(bekle([&] {
     return js("document.getElementById('sonuc-mesaji').textContent").get<std::string>().find("eklenemedi") !=
            std::string::npos;
@@ -1478,8 +1480,9 @@ TEST_F(sayfa_takip, ertesi_gune_konan_takip_o_gun_aranacaklarda_ve_baslikta_tama
      "Event('change'))");
   EXPECT_EQ(defter_satirlari().size(), 1u);
 
-  // Done: the follow-up is cleared and the next one offered.
+  // Done: how the call went, then the follow-up is cleared and the next one offered.
   sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi button.tamam"));
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi .tamamlama-sorusu button.sonuc"));
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi").empty(); }));
   ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == ""; }));
   EXPECT_EQ(bugun()["liste"], json::array());
@@ -1567,7 +1570,7 @@ TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_
   EXPECT_EQ(d["hatirlatma"], false);
 
   for (int i : {0, 1}) {
-    sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(i));
+    sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(i));
     ASSERT_TRUE(bekle([&] { return kayitlar().size() == static_cast<size_t>(i + 1); }));
   }
   ASSERT_TRUE(bekle([&] { return durum()["kalicilik"] == "Defter kalıcı olarak saklanıyor."; }));
@@ -1616,10 +1619,10 @@ TEST_F(sayfa_takip, odak_sonuc_gelince_ve_ekledikten_sonra_anlamli_bir_yerde_dur
         "  return (tr ? tr.dataset.firmaAdi + ': ' : '') + (e.id || e.textContent); })()");
   };
   EXPECT_EQ(odak(), "sonuc-ozeti");
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(0));
   ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Potansiyel"; }));
   EXPECT_EQ(odak(), "Berber Mehmet: Deftere ekle");  // the next row's button
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(2));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(2));
   ASSERT_TRUE(bekle([&] { return isaretler()[2] == "Defterde: Potansiyel"; }));
   EXPECT_EQ(odak(), "Salon Işık: Defterde: Potansiyel");  // the last row: its new mark
   sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
@@ -1686,7 +1689,7 @@ TEST_F(sayfa_takip, defterdeki_sonuc_defterin_durumunu_gosterir_yazdirilan_liste
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(0));
   ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 1; }));
   durum_sec("Kuaför Ali", "Arandı");
   ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Arandı"; }));

@@ -35,6 +35,14 @@ defterListesi.kaydedilemedi = function (anahtar, degisiklik, hata) {
   kaydedilemedi(anahtar, degisiklik, hata, satirlar.get(anahtar));
 };
 defterListesi.hataGoster = hataGoster;
+gorusmeGorunumu.hataGoster = hataGoster;
+gorusmeGorunumu.degisti = function (anahtar) {
+  defterListesi.satiriTazele(anahtar);
+  sayilariGoster();
+  isaretleriGoster();
+  bugunuGoster();
+  siralamayiTazele();
+};
 defterListesi.listeyiGoster = listeyiGoster;
 siralamayiKur();
 bugunuKur();

@@ -188,10 +188,36 @@ function adayiDegistir(anahtar, degisiklik) {
     istek.onsuccess = istekte(istek.transaction, function (o) {
       var k = kaydiCoz(o.target.result);
       if (!k) throw new DOMException('Aday defterde bulunamadı', 'NotFoundError');
-      Object.keys(degisiklik).forEach(function (al) { k[al] = degisiklik[al]; });
+      // The follow-up keeps its own change time for the merge of backups,
+      // and its calendar event what the next calendar file needs.
+      if (TAKIP_GORUNENLER.some(function (al) { return al in degisiklik; })) k = takipDegistir(k, degisiklik, zaman);
+      else Object.keys(degisiklik).forEach(function (al) { k[al] = degisiklik[al]; });
       k.degisim = zaman;
-      // The follow-up keeps its own change time for the merge of backups.
-      if (TAKIP_ALANLARI.some(function (al) { return al in degisiklik; })) k.takip_degisim = zaman;
+      depo.put(k, anahtar);
+      sonucuVer(k);
+    });
+  }).then(function (k) {
+    defter.adaylar.set(anahtar, k);
+    defter.sirali = null;
+    duyur([anahtar]);
+    return k;
+  });
+}
+
+// Logs a call of one lead, read afresh inside the transaction (a call
+// logged in another tab meanwhile is kept), with `degisiklik` (the follow-up
+// done, or nothing) in the same write. Resolves with the lead as stored.
+function gorusmeyiKaydet(anahtar, gorusme, degisiklik) {
+  var zaman = simdi();
+  var g = { zaman: zaman, sonuc: gorusme.sonuc, not: gorusme.not };
+  return yazmaIslemi(function (depo, sonucuVer) {
+    var istek = depo.get(anahtar);
+    istek.onsuccess = istekte(istek.transaction, function (o) {
+      var k = kaydiCoz(o.target.result);
+      if (!k) throw new DOMException('Aday defterde bulunamadı', 'NotFoundError');
+      k = gorusmeEklenmis(k, g);
+      if (degisiklik && Object.keys(degisiklik).length) k = takipDegistir(k, degisiklik, zaman);
+      k.degisim = zaman;
       depo.put(k, anahtar);
       sonucuVer(k);
     });
@@ -220,7 +246,8 @@ function defteriIceAktar(metin) {
   var zaman = simdi();
   var tekil = tekillestir(okunan.adaylar);
   var ham = hamlariSec(okunan.ham || [], tekil.adaylar);
-  var sonuc = { eklenen: 0, guncellenen: 0, atlanan: okunan.bozuk + tekil.atlanan + ham.atlanan, anahtarlar: [] };
+  var sonuc = { eklenen: 0, guncellenen: 0, atlanan: okunan.bozuk + tekil.atlanan + ham.atlanan, anahtarlar: [],
+                gecersiz: okunan.gecersiz || 0 };
   return yazmaIslemi(function (depo, sonucuVer) {
     sonucuVer(sonuc);
     tekil.adaylar.forEach(function (a, anahtar) {

@@ -9,6 +9,7 @@ var notZamanlayicilari = new Map();
 var suzgecMetni = '';
 var suzgecDurumu = '';
 var suzgecTakibi = '';
+var suzgecGorusmesi = '';
 var DURUM_KALIBI = null;
 var sonucAnahtarlari = [];
 var ekleHatalari = new Set();  // keys of results whose adding failed
@@ -147,6 +148,7 @@ function satirYap(anahtar) {
 
   var islemler = oge('td', 'islemler');
   islemler.dataset.etiket = 'İşlem';
+  islemler.appendChild(gorusmeKutusu(anahtar));
   var sil = oge('button', 'kucuk tehlike', 'Sil');
   sil.type = 'button';
   sil.setAttribute('aria-label', k.firma_adi + ' adayını defterden sil');
@@ -189,6 +191,7 @@ function satiriGuncelle(tr, anahtar) {
   tr.querySelector('.eklenme').textContent = 'Eklendi: ' + tarihGoster(k.eklenme);
   tr.querySelector('.degisim').textContent = 'Değişti: ' + tarihGoster(k.degisim);
   takipDuzenleyicisiniGuncelle(tr.querySelector('details.takip'), k);
+  gorusmeKutusunuGuncelle(tr.querySelector('.gorusme'), k);
   var kaydedilmemis = defter.kaydedilmemis.has(anahtar);
   tr.classList.toggle('kaydedilmemis', kaydedilmemis);
   tr.querySelector('.kaydedilmedi').hidden = !kaydedilmemis;
@@ -242,7 +245,7 @@ function bozuklariGoster() {
 // book stays as quick to filter as a short one.
 function listeyiGoster() {
   var govde = bul('defter-satirlari');
-  var liste = suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi);
+  var liste = suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi, undefined, suzgecGorusmesi);
   var parca = document.createDocumentFragment();
   var n = Math.min(liste.length, gosterilen);
   for (var i = 0; i < n; i++) {
@@ -290,6 +293,11 @@ function defterSuzgecleriniKur() {
     gosterilen = SAYFA_BOYU;
     listeyiGoster();
   });
+  bul('defter-gorusme').addEventListener('change', function () {
+    suzgecGorusmesi = this.value;
+    gosterilen = SAYFA_BOYU;
+    listeyiGoster();
+  });
   bul('defter-daha').addEventListener('click', function () {
     gosterilen += SAYFA_BOYU;
     listeyiGoster();
@@ -308,6 +316,7 @@ function isaretleriGoster() {
     var isaret = hucre.querySelector('.isaret');
     var dugme = hucre.querySelector('button.ekle');
     durumHucresiniGoster(tr, anahtar, k);
+    sonucGorusmesiniGoster(tr, anahtar, k);
     isaret.textContent = durum ? 'Defterde: ' + durum : '';
     isaret.hidden = !durum;
     dugme.hidden = !!durum;
