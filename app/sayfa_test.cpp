@@ -964,16 +964,17 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   ASSERT_FALSE(csv.empty());
   std::ifstream okunan(csv, std::ios::binary);
   const std::string icerik((std::istreambuf_iterator<char>(okunan)), std::istreambuf_iterator<char>());
-  EXPECT_THAT(icerik, StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
-                                 "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
-                                 "\"Son Değişiklik\";\"Takip Tarihi\";\"Takip Saati\";\"Takip Notu\";\"Son Görüşme\";"
-                                 "\"Son Görüşme Sonucu\";\"Görüşme Sayısı\"\r\n"));
+  EXPECT_THAT(icerik,
+              StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
+                         "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
+                         "\"Son Değişiklik\";\"Takip Tarihi\";\"Takip Saati\";\"Takip Notu\";\"Son Görüşme\";"
+                         "\"Son Görüşme Sonucu\";\"Görüşme Sayısı\"\r\n"));
   // Dates as Turkish Excel shows them, in the rep's own time.
-  EXPECT_THAT(
-      icerik,
-      testing::ContainsRegex(
-          "\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
-          "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, \"\"iskonto\"\"\";\"\";\"\";\"0\"\r\n"));
+  EXPECT_THAT(icerik,
+              testing::ContainsRegex(
+                  "\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
+                  "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, "
+                  "\"\"iskonto\"\"\";\"\";\"\";\"0\"\r\n"));
   EXPECT_THAT(icerik, testing::Not(HasSubstr("Z\"")));
   EXPECT_THAT(icerik,
               HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\";\"-\";\"0532 999 88 77\""));
