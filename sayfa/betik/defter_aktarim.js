@@ -86,29 +86,152 @@ function csvAdaylari(metin) {
   return { adaylar: adaylar, bozuk: bozuk, gecersiz: gecersiz };
 }
 
-function jsonAdaylari(metin) {
-  var veri = JSON.parse(metin);
-  var liste = Array.isArray(veri) ? veri : veri && Array.isArray(veri.adaylar) ? veri.adaylar : null;
-  if (!liste) throw new Error('Dosya bir DORVEK defter yedeği değil.');
-  var adaylar = [], bozuk = 0, gecersiz = 0;
+// A backup's leads and its unreadable records, as read: the leads of a
+// file, those of `okunamayanlar`; what they give, added to `r`.
+function yedekKayitlari(adaylarListesi, okunamayanlar, r) {
   function aday(d) {
     var a = dosyadanAday(d);
-    if (a) { adaylar.push(a); gecersiz += dosyadakiBilgi(a).gecersiz; } else { bozuk++; }
+    if (a) { r.adaylar.push(a); r.gecersiz += dosyadakiBilgi(a).gecersiz; } else { r.bozuk++; }
   }
-  liste.forEach(aday);
+  adaylarListesi.forEach(aday);
   // The records the book kept as they were. One without a key or a value
   // is nothing to keep; one whose value reads as a lead is a lead and
   // merges as the others do.
-  var ham = [];
-  (veri && Array.isArray(veri.okunamayanlar) ? veri.okunamayanlar : []).forEach(function (b) {
+  okunamayanlar.forEach(function (b) {
     if (!b || typeof b !== 'object' || typeof b.anahtar !== 'string' || !('deger' in b) || cokDerinMi(b.deger)) {
-      bozuk++;
+      r.bozuk++;
       return;
     }
     if (kaydiCoz(b.deger)) { aday(b.deger); return; }
-    ham.push(b);
+    r.ham.push(b);
   });
-  return { adaylar: adaylar, bozuk: bozuk, ham: ham, gecersiz: gecersiz };
+  return r;
+}
+
+function jsonAdaylari(metin) {
+  var veri = JSON.parse(metin);
+  var liste = Array.isArray(veri) ? veri : veri && Array.isArray(veri.adaylar) ? veri.adaylar : null;
+  if (!liste) throw new Error(YEDEK_DEGIL);
+  return yedekKayitlari(liste, veri && Array.isArray(veri.okunamayanlar) ? veri.okunamayanlar : [],
+                        { adaylar: [], bozuk: 0, ham: [], gecersiz: 0 });
+}
+var YEDEK_DEGIL = 'Dosya bir DORVEK defter yedeği değil.';
+
+// ---- A large file, read in parts -------------------------------------------
+
+// A backup read piece by piece, so that neither the whole text nor all of
+// its records are in memory at once. `ekle(metin)` takes the next piece
+// and gives the records completed in it, as { adaylar, bozuk, ham,
+// gecersiz }; `bitir()` says whether the file ended where a backup ends
+// (and throws when it was no backup). Any backup of the book reads so,
+// this one's (a record to a line) or the older indented ones: it follows
+// the JSON's structure, not its lines.
+function yedekParcalayici() {
+  var derinlik = 0, dizgide = false, kacis = false;
+  var kokNesne = false, hedef = '', ogeDerinligi = 0, bulundu = false;
+  var anahtarBasi = -1, anahtarParcasi = '', sonDizgi = '';  // the last text read in the top object
+  var ogede = false, skaler = false, ogeParcasi = '';
+  function ekle(s) {
+    var r = { adaylar: [], bozuk: 0, ham: [], gecersiz: 0 };
+    var adaylar = [], okunamayanlar = [];
+    var bas = 0;
+    function bitti(son) {
+      var metin = ogeParcasi + s.slice(bas, son);
+      ogede = false; skaler = false; ogeParcasi = '';
+      var d;
+      try { d = JSON.parse(metin); } catch (e) { r.bozuk++; return; }
+      (hedef === 'okunamayanlar' ? okunamayanlar : adaylar).push(d);
+    }
+    for (var i = 0; i < s.length; i++) {
+      var c = s.charCodeAt(i);
+      if (dizgide) {
+        if (kacis) { kacis = false; continue; }
+        if (c === 92) { kacis = true; continue; }
+        if (c !== 34) continue;
+        dizgide = false;
+        if (anahtarBasi !== -1) {
+          sonDizgi = anahtarParcasi + s.slice(Math.max(anahtarBasi, 0), i);
+          anahtarBasi = -1; anahtarParcasi = '';
+        }
+        if (ogede && skaler && derinlik === ogeDerinligi) bitti(i + 1);
+        continue;
+      }
+      var bosluk = c === 32 || c === 10 || c === 13 || c === 9;
+      if (ogede && skaler && (bosluk || c === 44 || c === 93)) bitti(i);
+      if (ogede) {
+        if (c === 34) dizgide = true;
+        else if (c === 123 || c === 91) derinlik++;
+        else if (c === 125 || c === 93) { derinlik--; if (derinlik === ogeDerinligi) bitti(i + 1); }
+        continue;
+      }
+      if (hedef && derinlik === ogeDerinligi) {
+        if (bosluk || c === 44) continue;
+        if (c === 93) { derinlik--; hedef = ''; continue; }
+        ogede = true; bas = i; skaler = c !== 123 && c !== 91;
+        if (c === 34) dizgide = true; else if (!skaler) derinlik++;
+        continue;
+      }
+      if (c === 34) {
+        dizgide = true;
+        if (kokNesne && derinlik === 1) anahtarBasi = i + 1;
+      } else if (c === 123 || c === 91) {
+        derinlik++;
+        if (derinlik === 1) {
+          kokNesne = c === 123;
+          if (!kokNesne) { hedef = 'adaylar'; ogeDerinligi = 1; bulundu = true; }
+        } else if (derinlik === 2 && c === 91 && kokNesne && (sonDizgi === 'adaylar' || sonDizgi === 'okunamayanlar')) {
+          hedef = sonDizgi; ogeDerinligi = 2; bulundu = true;
+        }
+      } else if (c === 125 || c === 93) {
+        derinlik--;
+      }
+    }
+    if (ogede) { ogeParcasi += s.slice(bas); }
+    if (anahtarBasi !== -1) { anahtarParcasi += s.slice(Math.max(anahtarBasi, 0)); anahtarBasi = 0; }
+    return yedekKayitlari(adaylar, okunamayanlar, r);
+  }
+  function bitir() {
+    if (!bulundu) throw new Error(YEDEK_DEGIL);
+    return derinlik === 0 && !dizgide && !ogede;
+  }
+  return { ekle: ekle, bitir: bitir };
+}
+
+// A CSV read piece by piece: `ekle(metin)` gives the leads of the rows
+// completed in it (a line break inside quotes is no row's end), each part
+// read with the file's header row; `bitir()` gives the last row's.
+function csvParcalayici() {
+  var baslik = null, kalan = '', tirnakta = false;
+  function oku(satirlar) {
+    return satirlar ? csvAdaylari(baslik + '\n' + satirlar) : { adaylar: [], bozuk: 0, gecersiz: 0 };
+  }
+  function ekle(s) {
+    var son = -1;
+    var bas = kalan.length;
+    kalan += s;
+    for (var i = bas; i < kalan.length; i++) {
+      var c = kalan.charCodeAt(i);
+      if (c === 34) tirnakta = !tirnakta;
+      else if (c === 10 && !tirnakta) son = i;
+    }
+    if (son < 0) return oku('');
+    var tam = kalan.slice(0, son + 1);
+    kalan = kalan.slice(son + 1);
+    if (baslik === null) {
+      var bitis = tam.indexOf('\n');
+      baslik = tam.slice(0, bitis).replace(/\r$/, '');
+      tam = tam.slice(bitis + 1);
+      csvAdaylari(baslik);  // throws now when the file has no name column
+    }
+    return oku(tam);
+  }
+  function bitir() {
+    if (baslik === null) { baslik = kalan; kalan = ''; csvAdaylari(baslik); }
+    var r = oku(kalan);
+    kalan = '';
+    return r;
+  }
+  return { ekle: ekle, bitir: bitir };
 }
 
 // The unreadable records of a file that may be stored: the first one under

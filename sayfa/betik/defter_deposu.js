@@ -242,20 +242,33 @@ function adayiSil(anahtar) {
 // records of a backup under keys not yet taken; the book is read again
 // afterwards. Resolves with the counts.
 function defteriIceAktar(metin) {
-  var okunan = dosyaAdaylari(metin);
-  var zaman = simdi();
+  var sonuc = yeniIceAktarma();
+  return parcayiIceAktar(dosyaAdaylari(metin), sonuc).then(function () { return iceAktarmayiBitir(sonuc); });
+}
+
+// The counts of one import, and the keys it has merged so far: a file read
+// in parts counts a lead that comes twice once, as one read whole does.
+function yeniIceAktarma() {
+  return { eklenen: 0, guncellenen: 0, atlanan: 0, anahtarlar: [], gecersiz: 0, gorulen: new Set(), zaman: simdi() };
+}
+
+// One part of a file ({ adaylar, bozuk, ham, gecersiz }), merged in one
+// transaction; the counts go into `sonuc`.
+function parcayiIceAktar(okunan, sonuc) {
   var tekil = tekillestir(okunan.adaylar);
-  var ham = hamlariSec(okunan.ham || [], tekil.adaylar);
-  var sonuc = { eklenen: 0, guncellenen: 0, atlanan: okunan.bozuk + tekil.atlanan + ham.atlanan, anahtarlar: [],
-                gecersiz: okunan.gecersiz || 0 };
-  return yazmaIslemi(function (depo, sonucuVer) {
-    sonucuVer(sonuc);
+  var ham = hamlariSec((okunan.ham || []).filter(function (b) { return !sonuc.gorulen.has(b.anahtar); }), tekil.adaylar);
+  sonuc.atlanan += okunan.bozuk + tekil.atlanan + ham.atlanan;
+  sonuc.gecersiz += okunan.gecersiz || 0;
+  return yazmaIslemi(function (depo) {
     tekil.adaylar.forEach(function (a, anahtar) {
       var istek = depo.get(anahtar);
       istek.onsuccess = istekte(istek.transaction, function (o) {
-        var karar = birlestir(o.target.result, a, zaman);
-        if (karar.islem === 'atla') { sonuc.atlanan++; return; }
-        depo.put(karar.aday, anahtar);
+        var karar = birlestir(o.target.result, a, sonuc.zaman);
+        var ikinci = sonuc.gorulen.has(anahtar);
+        sonuc.gorulen.add(anahtar);
+        if (karar.islem !== 'atla') depo.put(karar.aday, anahtar);
+        // A later copy in another part: the earlier one is the one left out.
+        if (karar.islem === 'atla' || ikinci) { sonuc.atlanan++; return; }
         if (karar.islem === 'ekle') sonuc.eklenen++; else sonuc.guncellenen++;
         sonuc.anahtarlar.push(anahtar);
       });
@@ -263,16 +276,20 @@ function defteriIceAktar(metin) {
     ham.hamlar.forEach(function (deger, anahtar) {
       var istek = depo.get(anahtar);
       istek.onsuccess = istekte(istek.transaction, function (o) {
+        sonuc.gorulen.add(anahtar);
         if (o.target.result !== undefined) { sonuc.atlanan++; return; }
         depo.put(deger, anahtar);
         sonuc.eklenen++;
         sonuc.anahtarlar.push(anahtar);
       });
     });
-  }).then(function (s) {
-    return hepsiniOku().then(function () {
-      duyur(null);
-      return s;
-    });
+  });
+}
+
+function iceAktarmayiBitir(sonuc) {
+  return hepsiniOku().then(function () {
+    duyur(null);
+    return { eklenen: sonuc.eklenen, guncellenen: sonuc.guncellenen, atlanan: sonuc.atlanan, anahtarlar: sonuc.anahtarlar,
+             gecersiz: sonuc.gecersiz };
   });
 }

@@ -177,6 +177,44 @@ describe('defter_aktarim', () => {
     assert.deepEqual([j.adaylar[0].degisim, j.adaylar[0].takip_tarihi, j.adaylar[0].gorusmeler], ['', '', []]);
   });
 
+  test('büyük dosya parça parça okununca bütün okunanla aynı kayıtları verir', () => {
+    const a = aktarim();
+    const adaylar = [
+      aday({ firma_adi: 'A ]}, "x" \\ [{', not: 'satır\nsatır "," ]', gorusmeler: [{ zaman: '2024-01-02T08:00:00.000Z', sonuc: 'Meşgul', not: '' }] }),
+      aday({ firma_adi: 'Ğğ İı Şş', link: '', degisim: '2024-01-03T00:00:00.000Z' }),
+      aday({ firma_adi: 'Üç', link: 'https://www.google.com/maps/place/U', degisim: '2024-01-04T00:00:00.000Z' }),
+    ];
+    adaylar.forEach((k, i) => a.kaydiYerlestir('k' + i, k));
+    a.kaydiYerlestir('bozuk', { x: [1, 'a]'] });
+    const bugunku = a.defterJson();
+    const dosyalar = [
+      ['bugünkü yedek', bugunku, a.yedekParcalayici],
+      ['girintili eski yedek', JSON.stringify(JSON.parse(bugunku), null, 1), a.yedekParcalayici],
+      ['dizi olarak adaylar', JSON.stringify(JSON.parse(bugunku).adaylar), a.yedekParcalayici],
+      ['csv', a.defterCsv(), a.csvParcalayici],
+    ];
+    for (const [ad, metin, parcalayici] of dosyalar) {
+      const butun = a.dosyaAdaylari(metin);
+      for (const boy of [1, 2, 7, 64, metin.length]) {
+        const p = parcalayici();
+        const okunan = { adaylar: [], ham: [], bozuk: 0 };
+        const topla = (r) => { okunan.adaylar.push(...r.adaylar); okunan.ham.push(...(r.ham || [])); okunan.bozuk += r.bozuk; };
+        for (let i = 0; i < metin.length; i += boy) topla(p.ekle(metin.slice(i, i + boy)));
+        const son = p.bitir();
+        if (typeof son === 'object') topla(son); else assert.equal(son, true, ad + ' bitmedi');
+        assert.deepEqual(okunan, { adaylar: butun.adaylar, ham: butun.ham || [], bozuk: butun.bozuk }, ad + ' / ' + boy);
+      }
+    }
+    // A file that stops halfway says so; one that is no backup is refused.
+    const yarim = a.yedekParcalayici();
+    assert.equal(yarim.ekle(bugunku.slice(0, bugunku.length / 2)).adaylar.length > 0, true);
+    assert.equal(yarim.bitir(), false);
+    const baska = a.yedekParcalayici();
+    baska.ekle('{"bicim": "baska", "liste": [1, 2]}');
+    assert.throws(() => baska.bitir(), /defter yedeği değil/);
+    assert.throws(() => a.csvParcalayici().ekle('Ad;Telefon\r\nAli;1\r\n'), /Firma Adı/);
+  });
+
   test('binlerce kat iç içe kayıt yedeği şişirmez, okunurken alınmaz', () => {
     const a = aktarim();
     let derin = {};
