@@ -1758,3 +1758,296 @@ TEST_F(sayfa_takip, duzenleme_bitince_son_degisen_uste_cikar_imlecin_altinda_kay
   ASSERT_TRUE(bekle([&] { return adlar()[0] == son; }));
   EXPECT_EQ(adlar(), json::array({son, once[0], once[1]}));
 }
+
+// ---- The call log ----------------------------------------------------------
+
+class sayfa_gorusme : public sayfa_takip {
+ protected:
+  // The selector of a lead's row in the book.
+  std::string satir(const std::string& ad) {
+    const int sira = satir_sirasi(ad);
+    EXPECT_GE(sira, 0) << ad;
+    return "#defter-satirlari tr:nth-child(" + std::to_string(sira + 1) + ")";
+  }
+
+  // Logs a call in the box under `kutu` as the rep does: "Görüşme ekle", a
+  // note typed, one outcome clicked.
+  void gorusme_ekle(const std::string& kutu, const std::string& sonuc, const std::string& not_metni) {
+    sayfa_->tikla(sayfa_->ilkini_bul(kutu + " button.gorusme-ekle"));
+    ASSERT_TRUE(bekle([&] { return js("document.activeElement.className") == "gorusme-notu"; }));
+    if (!not_metni.empty()) sayfa_->komut("Input.insertText", json({{"text", not_metni}}).dump());
+    sayfa_->tikla(sayfa_->ilkini_bul(kutu + " button.sonuc[data-sonuc=" + json(sonuc).dump() + "]"));
+  }
+
+  json gorusmeler(const std::string& ad) {
+    for (const auto& c : kayitlar()) {
+      if (c[1].value("firma_adi", "") == ad) return c[1]["gorusmeler"];
+    }
+    return nullptr;
+  }
+
+  // What the lead's row says of its calls: the last one, the log's summary.
+  json satirdaki(const std::string& ad) {
+    const std::string s = satir(ad);
+    return js("(() => { const k = document.querySelector('" + s +
+              " .gorusme'); const son = k.querySelector('.son-gorusme');"
+              "  const g = k.querySelector('details.gorusme-gecmisi');"
+              "  return [son.hidden ? '' : son.textContent, g.hidden ? '' : "
+              "g.querySelector('summary').textContent];"
+              "})()");
+  }
+
+  void suz(const std::string& deger) {
+    js("{ const s = document.getElementById('defter-gorusme'); s.value = " + json(deger).dump() +
+       "; s.dispatchEvent(new Event('change')); }");
+  }
+
+  json adlar() {
+    json a = json::array();
+    for (const auto& s : defter_satirlari()) a.push_back(s["ad"]);
+    std::sort(a.begin(), a.end());
+    return a;
+  }
+};
+
+TEST_F(sayfa_gorusme, gorusme_defterde_sonucta_ve_bugun_aranacaklarda_kaydedilir_yenilemeden_sag_cikar) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  EXPECT_EQ(satirdaki("Kuaför Ali"), json::array({"", ""}));
+
+  // On the book's row: a call that did not reach, with a note. A lead not
+  // yet called is now "Arandı".
+  gorusme_ekle(satir("Kuaför Ali"), "Ulaşılamadı", "akşam tekrar");
+  ASSERT_TRUE(bekle([&] { return gorusmeler("Kuaför Ali").size() == 1; }));
+  json g = gorusmeler("Kuaför Ali")[0];
+  EXPECT_EQ(g["sonuc"], "Ulaşılamadı");
+  EXPECT_EQ(g["not"], "akşam tekrar");
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Arandı");
+  ASSERT_TRUE(bekle([&] { return satirdaki("Kuaför Ali")[1] == "Görüşmeler (1)"; }));
+  const std::string saat = js("(() => { const t = new Date(" + g["zaman"].dump() +
+                              "); return String(t.getHours()).padStart(2, '0') + ':' + "
+                              "String(t.getMinutes()).padStart(2, '0'); })()")
+                               .get<std::string>();
+  EXPECT_EQ(satirdaki("Kuaför Ali")[0], "Son görüşme: bugün " + saat + " · Ulaşılamadı");
+  EXPECT_EQ(defter_satirlari()[satir_sirasi("Kuaför Ali")]["durum"], "Arandı");
+
+  // On a result that is in the book; a status the rep set stays.
+  durum_sec("Berber Mehmet", "İlgileniyor");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "durum") == "İlgileniyor"; }));
+  gorusme_ekle("#sonuc-tablosu tr.kayit:nth-child(2) td.eylem", "Görüşüldü", "");
+  ASSERT_TRUE(bekle([&] { return gorusmeler("Berber Mehmet").size() == 1; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Berber Mehmet", "durum"), "İlgileniyor");
+  ASSERT_TRUE(bekle([&] { return satirdaki("Berber Mehmet")[1] == "Görüşmeler (1)"; }));
+  EXPECT_THAT(js("document.querySelector('#sonuc-tablosu tr.kayit:nth-child(2) .son-gorusme').textContent")
+                  .get<std::string>(),
+              testing::EndsWith(" · Görüşüldü"));
+
+  // The filters.
+  suz("hic");
+  EXPECT_EQ(adlar(), json::array({"Salon Işık"}));
+  suz("ulasilamadi");
+  EXPECT_EQ(adlar(), json::array({"Kuaför Ali"}));
+  suz("");
+  // A second call: the last one is now that, and the whole log opens on demand, newest first.
+  gorusme_ekle(satir("Kuaför Ali"), "Meşgul", "");
+  ASSERT_TRUE(bekle([&] { return gorusmeler("Kuaför Ali").size() == 2; }));
+  sayfa_->tikla(sayfa_->ilkini_bul(satir("Kuaför Ali") + " details.gorusme-gecmisi summary"));
+  ASSERT_TRUE(bekle([&] {
+    return js("document.querySelectorAll('" + satir("Kuaför Ali") + " .gorusme-listesi li').length") == 2;
+  }));
+  json gunluk = js("[...document.querySelectorAll('" + satir("Kuaför Ali") +
+                   " .gorusme-listesi li')].map(li => li.textContent)");
+  EXPECT_THAT(gunluk[0].get<std::string>(), testing::MatchesRegex("bugün [0-9:]+ · Meşgul"));
+  EXPECT_THAT(gunluk[1].get<std::string>(), testing::MatchesRegex("bugün [0-9:]+ · Ulaşılamadıakşam tekrar"));
+  suz("ulasilamadi");
+  EXPECT_EQ(adlar(), json::array());
+
+  // After a reload.
+  ac();
+  defter_hazir();
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  EXPECT_THAT(satirdaki("Kuaför Ali")[0].get<std::string>(), testing::EndsWith(" · Meşgul"));
+  EXPECT_EQ(satirdaki("Kuaför Ali")[1], "Görüşmeler (2)");
+  suz("hic");
+  EXPECT_EQ(adlar(), json::array({"Salon Işık"}));
+
+  // "Tamamlandı" in today's calls asks how it went; "Vazgeç" leaves the follow-up as it was.
+  js(takip_betigi("Salon Işık", gun_sonra(0), "", "Fiyat sor"));
+  ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == "Bugün 1 arama"; }));
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi button.tamam"));
+  ASSERT_TRUE(bekle([&] { return js("document.activeElement.textContent") == "Görüşüldü"; }));
+  EXPECT_EQ(
+      js("[...document.querySelectorAll('#bugun-listesi .tamamlama-sorusu button')].map(b => b.textContent)"),
+      json::array({"Görüşüldü", "Ulaşılamadı", "Meşgul", "Yanlış numara", "Vazgeç"}));
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi .tamamlama-sorusu button.vazgec"));
+  ASSERT_TRUE(bekle([&] { return js("document.activeElement.textContent") == "Tamamlandı"; }));
+  EXPECT_EQ(js("document.querySelectorAll('#bugun-listesi .tamamlama-sorusu').length"), 0);
+  EXPECT_EQ(lead_alani(kayitlar(), "Salon Işık", "takip_tarihi"), gun_sonra(0));
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi button.tamam"));
+  sayfa_->tikla(
+      sayfa_->ilkini_bul("#bugun-listesi .tamamlama-sorusu button.sonuc[data-sonuc='Yanlış numara']"));
+  ASSERT_TRUE(bekle([&] { return gorusmeler("Salon Işık").size() == 1; }));
+  EXPECT_EQ(gorusmeler("Salon Işık")[0]["sonuc"], "Yanlış numara");
+  EXPECT_EQ(lead_alani(kayitlar(), "Salon Işık", "takip_tarihi"), "");
+  EXPECT_EQ(lead_alani(kayitlar(), "Salon Işık", "durum"), "Arandı");
+  // ... then offers the next follow-up, as before.
+  ASSERT_TRUE(bekle([&] {
+    return js("document.activeElement.textContent + ' ' + document.activeElement.closest('li').className") ==
+           "Yarın sonraki";
+  }));
+
+  // The files: the backup keeps every call, the CSV the last one and how many.
+  json yedek = json::parse(js("window.dorvek.defter.json()").get<std::string>());
+  for (const auto& a : yedek["adaylar"]) {
+    if (a["firma_adi"] == "Kuaför Ali") {
+      EXPECT_EQ(a["gorusmeler"], gorusmeler("Kuaför Ali"));
+    }
+  }
+  EXPECT_THAT(
+      js("window.dorvek.defter.csv()").get<std::string>(),
+      testing::ContainsRegex("\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"Meşgul\";\"2\"\r\n"));
+}
+
+// ---- Imports never take what the book knows --------------------------------
+
+TEST_F(sayfa_takip, az_sutunlu_dosya_ve_gelecek_zamanli_aday_defterin_bildigini_silmez) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  not_yaz("Kuaför Ali", "Usta sabahları dükkanda");
+  ASSERT_TRUE(
+      bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "not") == "Usta sabahları dükkanda"; }));
+  js(takip_betigi("Kuaför Ali", "2031-05-02", "14:30", "Numune götür; önlük, bardak"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == "2031-05-02"; }));
+  const json once = kayitlar();
+  auto alanlar = [&](const json& k) {
+    json a = json::object();
+    for (const char* al :
+         {"not", "sektor", "il_ilce", "takip_tarihi", "takip_saati", "takip_notu", "eklenme"})
+      a[al] = lead_alani(k, "Kuaför Ali", al);
+    return a;
+  };
+
+  // A CSV with five columns, changed a minute on (within the clocks' tolerance).
+  const std::string zaman =
+      js("(() => { const t = new Date(Date.now() + 120000), h = n => String(n).padStart(2, '0');"
+         "  return h(t.getDate()) + '.' + h(t.getMonth() + 1) + '.' + t.getFullYear() + ' ' + "
+         "h(t.getHours()) +"
+         "    ':' + h(t.getMinutes()); })()")
+          .get<std::string>();
+  test_destek::gecici_klasor klasor{"dorvek_az_sutun_"};
+  const fs::path csv = klasor.yol() / "az.csv";
+  std::ofstream(csv, std::ios::binary) << "Firma Adı;Telefon;Harita Bağlantısı;Durum;Son Değişiklik\r\n"
+                                          "Kuaför Ali;0532 123 45 67;"
+                                       << firmalar_[0].link << ";Müşteri;" << zaman << "\r\n";
+  dosya_sec(csv);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 1 güncellendi, 0 atlandı.");
+  json sonra = kayitlar();
+  EXPECT_EQ(lead_alani(sonra, "Kuaför Ali", "durum"), "Müşteri");
+  EXPECT_EQ(alanlar(sonra), alanlar(once));
+  EXPECT_EQ(lead_alani(sonra, "Kuaför Ali", "takip_degisim"),
+            lead_alani(once, "Kuaför Ali", "takip_degisim"));
+
+  // Stamped far in the future: it never wins over the book, and a new lead
+  // so stamped comes in with the time of the import.
+  const std::string gelecek = "2999-12-31T23:59:59.999Z";
+  json dosya = {{"adaylar",
+                 {{{"firma_adi", "Kuaför Ali"},
+                   {"link", firmalar_[0].link},
+                   {"durum", "Olumsuz"},
+                   {"not", "ele geçirildi"},
+                   {"takip_tarihi", ""},
+                   {"degisim", gelecek},
+                   {"takip_degisim", gelecek}},
+                  {{"firma_adi", "Yeni Büfe"}, {"telefon", "0212 000 00 00"}, {"degisim", gelecek}}}}};
+  const std::string yol = (klasor.yol() / "gelecek.json").string();
+  std::ofstream(yol, std::ios::binary) << dosya.dump();
+  dosya_sec(yol);
+  ASSERT_TRUE(
+      bekle([&] { return defter_mesaji().get<std::string>().find("1 eklendi") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 1 atlandı.");
+  sonra = kayitlar();
+  EXPECT_EQ(alanlar(sonra), alanlar(once));
+  EXPECT_EQ(lead_alani(sonra, "Kuaför Ali", "durum"), "Müşteri");
+  EXPECT_LT(lead_alani(sonra, "Yeni Büfe", "degisim"), "2100");
+  EXPECT_EQ(js("Date.parse(" + json(lead_alani(sonra, "Yeni Büfe", "degisim")).dump() + ") <= Date.now()"),
+            true);
+  // A file with a day that is not one: reported, the rest still read.
+  EXPECT_EQ(
+      js("window.dorvek.defter.iceAktar(" +
+         json("Firma Adı;Takip Tarihi;Son Değişiklik\r\nÇay Ocağı;31.02.2027;01.01.0050 10:00\r\n").dump() +
+         ")"),
+      "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 0 atlandı. 2 geçersiz tarih ya da saat okunmadı.");
+}
+
+// A book of 60,000 leads writes a backup well over the size read at once;
+// an empty profile takes it back whole, read in parts.
+TEST_F(sayfa_defter, altmis_bin_adaylik_defter_kendi_json_yedeginden_geri_yuklenir) {
+  ac();
+  defter_hazir();
+  constexpr int ADET = 60000;
+  ASSERT_EQ(
+      js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
+         "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite'),"
+         "    d = tx.objectStore('adaylar'); const t0 = Date.parse('2026-01-01T00:00:00.000Z');"
+         "  for (let i = 0; i < " +
+         std::to_string(ADET) +
+         "; i++) { const z = new Date(t0 + i * 1000).toISOString();"
+         "    d.put({ sema: 3, firma_adi: 'İşletme ' + i + ' “kırtasiye”', puan: '4,5', telefon: '0532 ' +"
+         "      String(1000000 + i).slice(1), mail: '-', durum: 'Arandı', link:"
+         "      'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z', sektor: 'kırtasiye',"
+         "      il_ilce: 'Kadıköy', not: 'Not ' + i + ': geri ara; \"çarşamba\"', eklenme: z, degisim: z,"
+         "      takip_tarihi: i % 10 ? '' : '2027-01-15', takip_saati: '', takip_notu: '', takip_degisim: '',"
+         "      takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
+         "      gorusmeler: [{ zaman: z, sonuc: 'Meşgul', not: '' }] },"
+         "      'yer:/maps/place/Isletme ' + i + '/@41,29,17z'); }"
+         "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; "
+         "})"),
+      true);
+  ac();
+  defter_hazir();
+  test_destek::gecici_klasor indirilenler{"dorvek_buyuk_yedek_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#defter-yedek"));
+  const fs::path yedek = indirilen(indirilenler.yol(), ".json");
+  ASSERT_FALSE(yedek.empty());
+  EXPECT_GT(fs::file_size(yedek), 20u * 1024 * 1024);
+  const json ornek =
+      js("window.dorvek.defter.hazir().then(() => new Promise(tamam => {"
+         "  const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+         "    const q = r.result.transaction('adaylar').objectStore('adaylar')"
+         "      .get('yer:/maps/place/Isletme 12345/@41,29,17z');"
+         "    q.onsuccess = () => { r.result.close(); tamam(q.result); }; }; }))");
+  ASSERT_EQ(ornek["firma_adi"], "İşletme 12345 “kırtasiye”");
+
+  surucu_.kapat();
+  surucu_.baslat(test_destek::chromium_yolu());
+  sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
+  ac();
+  defter_hazir();
+  ASSERT_EQ(kayitlar().size(), 0u);
+  dosya_sec(yedek);
+  ASSERT_TRUE(test_destek::bekle(
+      [&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; },
+      std::chrono::seconds(240), std::chrono::milliseconds(200)))
+      << defter_mesaji();
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 60000 eklendi, 0 güncellendi, 0 atlandı.");
+  EXPECT_EQ(js("new Promise(tamam => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+               "  const q = r.result.transaction('adaylar').objectStore('adaylar').count();"
+               "  q.onsuccess = () => { r.result.close(); tamam(q.result); }; }; })"),
+            ADET);
+  EXPECT_EQ(js("new Promise(tamam => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+               "  const q = r.result.transaction('adaylar').objectStore('adaylar')"
+               "    .get('yer:/maps/place/Isletme 12345/@41,29,17z');"
+               "  q.onsuccess = () => { r.result.close(); tamam(q.result); }; }; })"),
+            ornek);
+  EXPECT_EQ(js("document.getElementById('defter-ozeti').textContent"),
+            std::to_string(ADET) + " aday, ilk 50 gösteriliyor.");
+}

@@ -71,6 +71,7 @@ function gorusmeKutusu(anahtar) {
 function gorusmeFormu(kutu, anahtar) {
   var k = defter.adaylar.get(anahtar);
   var form = oge('div', 'gorusme-formu');
+  form.hidden = true;
   var l = oge('label', 'takip-alani');
   l.appendChild(oge('span', 'kucuk-yazi', 'Kısa not (isteğe bağlı)'));
   var not = document.createElement('input');
