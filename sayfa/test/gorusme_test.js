@@ -21,6 +21,12 @@ const G1 = g('2026-12-10T08:00:00.000Z', 'Ulaşılamadı');
 const G2 = g('2026-12-11T09:30:00.000Z', 'Meşgul', 'öğlen ara');
 const G3 = g('2026-12-12T11:00:00.000Z', 'Görüşüldü', 'katalog istedi');
 
+test('önceki biçimdeki kayıt görüşmesiz ve takvim sırası sıfır okunur', () => {
+  const eski = aday({ sema: 2, takip_tarihi: '2026-12-20', takip_degisim: '2026-12-10T10:00:00.000Z' });
+  for (const al of ['gorusmeler', 'takip_sirasi', 'takip_eski_tarihi', 'takip_eski_saati']) delete eski[al];
+  assert.deepEqual(m.kaydiCoz(eski), aday({ takip_tarihi: '2026-12-20', takip_degisim: '2026-12-10T10:00:00.000Z' }));
+});
+
 test('dosyadaki görüşmelerden yalnızca gerçek zamanlı ve bilinen sonuçlu olanlar alınır', () => {
   const r = m.dosyadanGorusmeler([
     G2, { zaman: '2026-12-10T11:00:00+03:00', sonuc: 'ulaşılamadı', not: 5 }, g('2026-02-31T10:00:00.000Z', 'Meşgul'),
