@@ -40,10 +40,16 @@ function parcaParcaIceAktar(dosya, ilerleme) {
     }
     var bas = yer;
     yer = Math.min(dosya.size, yer + PARCA);
+    var utf8Degil = 'Büyük dosya UTF-8 değil; en çok 20 MB olan dosyalar başka kodlamayla da okunur.';
     return dosya.slice(bas, yer).arrayBuffer().then(function (bayt) {
+      var ilk = new Uint8Array(bayt, 0, Math.min(2, bayt.byteLength));
+      // UTF-16 reads as UTF-8 without an error (its zero bytes are valid): told by its byte order mark.
+      if (!parcalayici && ilk.length === 2 && (ilk[0] === 0xFF && ilk[1] === 0xFE || ilk[0] === 0xFE && ilk[1] === 0xFF)) {
+        throw new Error(utf8Degil);
+      }
       var metin;
       try { metin = cozucu.decode(bayt, { stream: true }); } catch (e) {
-        throw new Error('Büyük dosya UTF-8 değil; en çok 20 MB olan dosyalar başka kodlamayla da okunur.');
+        throw new Error(utf8Degil);
       }
       if (!parcalayici) {
         metin = metin.replace(/^\uFEFF/, '');
