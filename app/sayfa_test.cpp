@@ -1518,26 +1518,50 @@ TEST_F(sayfa_takip, takvim_dosyasi_gercek_bir_takvim_okuyucusuyla_okunur) {
   const fs::path ics = indirilen(indirilenler.yol(), ".ics");
   ASSERT_FALSE(ics.empty());
   EXPECT_THAT(ics.filename().string(), StartsWith("dorvek_takip_"));
+  // Each event as [summary, start, description, UID, SEQUENCE, STATUS], read by icalendar.
   const fs::path okuyucu = indirilenler.yol() / "oku.py";
   std::ofstream(okuyucu) << "import icalendar, json, sys\n"
                             "c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
                             "print(json.dumps(sorted([[str(e['SUMMARY']), e.decoded('DTSTART').isoformat(),\n"
-                            "  str(e.get('DESCRIPTION', ''))] for e in c.walk('VEVENT')])))\n";
-  const std::string komut =
-      std::string(DORVEK_PYTHON3) + " '" + okuyucu.string() + "' '" + ics.string() + "'";
-  FILE* boru = popen(komut.c_str(), "r");
-  ASSERT_NE(boru, nullptr);
-  std::string cikti;
-  char parca[4096];
-  while (size_t n = fread(parca, 1, sizeof parca, boru)) cikti.append(parca, n);
-  ASSERT_EQ(pclose(boru), 0) << cikti;
+                            "  str(e.get('DESCRIPTION', '')), str(e['UID']), int(e.get('SEQUENCE', 0)),\n"
+                            "  str(e.get('STATUS', ''))] for e in c.walk('VEVENT')])))\n";
+  auto oku = [&](const fs::path& dosya) {
+    const std::string komut =
+        std::string(DORVEK_PYTHON3) + " '" + okuyucu.string() + "' '" + dosya.string() + "'";
+    FILE* boru = popen(komut.c_str(), "r");
+    EXPECT_NE(boru, nullptr);
+    std::string cikti;
+    char parca[4096];
+    while (size_t n = fread(parca, 1, sizeof parca, boru)) cikti.append(parca, n);
+    EXPECT_EQ(pclose(boru), 0) << cikti;
+    return json::parse(cikti);
+  };
+  const json ilk = oku(ics);
+  json metinler = json::array();
+  for (const auto& o : ilk) metinler.push_back({o[0], o[1], o[2]});
   EXPECT_EQ(
-      json::parse(cikti),
+      metinler,
       json::array({{"Ara: Berber Mehmet (0216 555 00 00)", "2031-05-05",
                     "Telefon: 0216 555 00 00\nArama: kuaför · Kadıköy"},
                    {"Ara: Kuaför Ali (0532 123 45 67)", "2031-05-02T14:30:00+03:00",
                     "Telefon: 0532 123 45 67\nYapılacak: Fiyat, teslim\nNot: Usta, sabahları; \\ dükkanda\n"
                     "Arama: kuaför · Kadıköy"}}));
+
+  // The follow-up removed: the next file cancels the same event, one change on.
+  fs::remove(ics);
+  const std::string satir = takibi_ac("Kuaför Ali");
+  sayfa_->tikla(sayfa_->ilkini_bul(satir + " button.takip-kaldir"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi").empty(); }));
+  sayfa_->tikla(sayfa_->ilkini_bul("#takvime-aktar"));
+  const fs::path ikinci = indirilen(indirilenler.yol(), ".ics");
+  ASSERT_FALSE(ikinci.empty());
+  const json sonra = oku(ikinci);
+  ASSERT_EQ(sonra.size(), 2u);
+  EXPECT_EQ(sonra[1][1], "2031-05-02T14:30:00+03:00");
+  EXPECT_EQ(sonra[1][3], ilk[1][3]);
+  EXPECT_GT(sonra[1][4].get<int>(), ilk[1][4].get<int>());
+  EXPECT_EQ(sonra[1][5], "CANCELLED");
+  EXPECT_EQ(sonra[0], ilk[0]);
 }
 
 TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_hatirlatilir) {
