@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -30,7 +31,7 @@ using json = nlohmann::json;
 
 constexpr int ADAY_SAYISI = 5000;
 constexpr int TAKIPLI_SAYISI = 1000;
-constexpr int GORUSME_SAYISI = 3;  // calls per lead
+constexpr int GORUSME_SAYISI = 3;  // calls per lead, unless the first argument gives another number
 
 // Fills the page's book in one transaction with leads shaped as the page
 // stores them.
@@ -93,7 +94,8 @@ void bekle(tarayici::sayfa& sayfa, const std::string& kosul) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int gorusme_sayisi = argc > 1 ? std::atoi(argv[1]) : GORUSME_SAYISI;
   httplib::Server sunucu;
   test_destek::yerel_sunucu yerel(sunucu);
   const int port = yerel.bagla();
@@ -115,7 +117,7 @@ int main() {
     sayfa.degerlendir("window.dorvek.defter.hazir()");
     sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) +
                       ", TAKIPLI = " + std::to_string(TAKIPLI_SAYISI) +
-                      ", GORUSME = " + std::to_string(GORUSME_SAYISI) + "; " + DOLDUR);
+                      ", GORUSME = " + std::to_string(gorusme_sayisi) + "; " + DOLDUR);
 
     // The opening's share that is the server's: until the page's first
     // byte has come.
@@ -131,7 +133,7 @@ int main() {
       ilk_bayt_toplam += a[1].get<double>();
     }
     std::printf("adaylar: %d, takipli: %d, aday başına görüşme: %d\n", ADAY_SAYISI, TAKIPLI_SAYISI,
-                GORUSME_SAYISI);
+                gorusme_sayisi);
     std::printf("açılış (sayfa yüklemesinin başından defter ekranda olana, %d kez ortalama): %.1f ms\n",
                 ACILIS_TEKRARI, acilis_toplam / ACILIS_TEKRARI);
     std::printf("  bunun sayfanın ilk baytına kadarki kısmı: %.1f ms\n", ilk_bayt_toplam / ACILIS_TEKRARI);

@@ -5,8 +5,12 @@
 var GORUSME_SONUCLARI = ['Görüşüldü', 'Ulaşılamadı', 'Meşgul', 'Yanlış numara'];
 var GORUSME_NOTU_EN_COK = 200;
 
+// A stored call's time is always as the book writes it (toISOString):
+// its form is enough, and a long book opens without parsing each one.
+var KAYITLI_ZAMAN = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;
+
 function gorusmeMi(g) {
-  return !!g && typeof g === 'object' && !Array.isArray(g) && typeof g.zaman === 'string' && isoZamani(g.zaman) === g.zaman &&
+  return !!g && typeof g === 'object' && typeof g.zaman === 'string' && KAYITLI_ZAMAN.test(g.zaman) &&
       GORUSME_SONUCLARI.indexOf(g.sonuc) >= 0 && typeof g.not === 'string';
 }
 
