@@ -41,7 +41,7 @@ function gorusmeyiLogla(anahtar, gorusme, degisiklik) {
 }
 
 // The lead's calls: the last one and how many, the log when opened, and
-// "Görüşme ekle". The log and the form are made when first needed: a long
+// "Görüşme ekle"; shown once gorusmeKutusunuGuncelle has filled it. The log and the form are made when first needed: a long
 // book's rows stay cheap.
 function gorusmeKutusu(anahtar) {
   var kutu = oge('div', 'gorusme');
@@ -64,8 +64,7 @@ function gorusmeKutusu(anahtar) {
   });
   ekle.setAttribute('aria-expanded', 'false');
   kutu.appendChild(ekle);
-  gorusmeKutusunuGuncelle(kutu, defter.adaylar.get(anahtar));
-  return kutu;
+  return kutu;  // filled by gorusmeKutusunuGuncelle, as its row is
 }
 
 function gorusmeFormu(kutu, anahtar) {
