@@ -717,7 +717,7 @@ TEST_F(sayfa_defter, biri_ve_hepsi_eklenir_baska_aramadaki_ayni_isletme_tek_isar
   ara("kuaför", "Kadıköy");
   defter_hazir();
   EXPECT_EQ(isaretler(), json::array({"ekle", "ekle", "ekle"}));
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(0));
   ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Potansiyel"; }));
   json k = kayitlar();
   ASSERT_EQ(k.size(), 1u);
@@ -992,15 +992,17 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   ASSERT_FALSE(csv.empty());
   std::ifstream okunan(csv, std::ios::binary);
   const std::string icerik((std::istreambuf_iterator<char>(okunan)), std::istreambuf_iterator<char>());
-  EXPECT_THAT(icerik, StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
-                                 "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
-                                 "\"Son Değişiklik\";\"Takip Tarihi\";\"Takip Saati\";\"Takip Notu\"\r\n"));
+  EXPECT_THAT(icerik,
+              StartsWith("\xEF\xBB\xBF\"Firma Adı\";\"Puan\";\"Telefon\";\"E-posta\";\"Durum\";"
+                         "\"Harita Bağlantısı\";\"Sektör\";\"İl / İlçe\";\"Not\";\"Eklenme\";"
+                         "\"Son Değişiklik\";\"Takip Tarihi\";\"Takip Saati\";\"Takip Notu\";\"Son Görüşme\";"
+                         "\"Son Görüşme Sonucu\";\"Görüşme Sayısı\"\r\n"));
   // Dates as Turkish Excel shows them, in the rep's own time.
-  EXPECT_THAT(
-      icerik,
-      testing::ContainsRegex(
-          "\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
-          "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, \"\"iskonto\"\"\"\r\n"));
+  EXPECT_THAT(icerik,
+              testing::ContainsRegex(
+                  "\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
+                  "[0-9]{2}:[0-9]{2}\";\"02\\.05\\.2031\";\"14:30\";\"Kataloğu götür; fiyat, "
+                  "\"\"iskonto\"\"\";\"\";\"\";\"0\"\r\n"));
   EXPECT_THAT(icerik, testing::Not(HasSubstr("Z\"")));
   EXPECT_THAT(icerik,
               HasSubstr("\"'=HYPERLINK(\"\"http://kotu\"\";\"\"tıkla\"\")\";\"-\";\"0532 999 88 77\""));
@@ -1029,6 +1031,7 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
     for (const char* alan : {"eklenme", "degisim"})
       a[1][alan] = a[1][alan].get<std::string>().substr(0, 16) + ":00.000Z";
     a[1]["takip_degisim"] = "";
+    a[1]["takip_sirasi"] = 0;  // the calendar's count of changes is the book's, not the file's
   }
   json csvden = kayitlar();
   for (auto& a : csvden) a[1]["takip_degisim"] = "";
@@ -1052,7 +1055,7 @@ TEST_F(sayfa_defter, disa_aktarip_bos_profile_almak_ayni_defteri_verir) {
   for (auto& a : veri["adaylar"]) {
     if (a["firma_adi"] == "Kuaför Ali") {
       a["not"] = "Sözleşme imzalandı";
-      a["degisim"] = "2099-01-01T00:00:00.000Z";
+      a["degisim"] = js("new Date().toISOString()");
     }
   }
   EXPECT_EQ(js("window.dorvek.defter.iceAktar(" + json(veri.dump()).dump() + ")"),
@@ -1269,14 +1272,14 @@ TEST_F(sayfa_defter, okunamayan_kayit_korunur_ve_gosterilir) {
             "İçe aktarma bitti: 0 eklendi, 0 güncellendi, 1 atlandı.");
   json k = kayitlar();
   for (const auto& c : once) EXPECT_THAT(k, testing::Contains(c));
-  EXPECT_THAT(js("window.dorvek.defter.json()").get<std::string>(), HasSubstr("\"deger\": 42"));
+  EXPECT_THAT(js("window.dorvek.defter.json()").get<std::string>(), HasSubstr("\"deger\":42"));
 }
 
 TEST_F(sayfa_defter, deponun_reddettigi_yazma_asla_kaydedildi_gorunmez) {
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(0));
   ASSERT_TRUE(bekle([&] { return kayitlar().size() == 1; }));
 
   // From now on the storage refuses every write, as a full disk would.
@@ -1291,7 +1294,7 @@ TEST_F(sayfa_defter, deponun_reddettigi_yazma_asla_kaydedildi_gorunmez) {
   EXPECT_EQ(js("document.querySelector('#defter-satirlari tr .kayit-durumu').textContent"), "Kaydedilmedi");
   EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Potansiyel");
 
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(1));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(1));
   ASSERT_TRUE(bekle([&] {
     return js("document.getElementById('sonuc-mesaji').textContent").get<std::string>().find("eklenemedi") !=
            std::string::npos;
@@ -1511,8 +1514,9 @@ TEST_F(sayfa_takip, ertesi_gune_konan_takip_o_gun_aranacaklarda_ve_baslikta_tama
      "Event('change'))");
   EXPECT_EQ(defter_satirlari().size(), 1u);
 
-  // Done: the follow-up is cleared and the next one offered.
+  // Done: how the call went, then the follow-up is cleared and the next one offered.
   sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi button.tamam"));
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi .tamamlama-sorusu button.sonuc"));
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi").empty(); }));
   ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == ""; }));
   EXPECT_EQ(bugun()["liste"], json::array());
@@ -1547,26 +1551,50 @@ TEST_F(sayfa_takip, takvim_dosyasi_gercek_bir_takvim_okuyucusuyla_okunur) {
   const fs::path ics = indirilen(indirilenler.yol(), ".ics");
   ASSERT_FALSE(ics.empty());
   EXPECT_THAT(ics.filename().string(), StartsWith("dorvek_takip_"));
+  // Each event as [summary, start, description, UID, SEQUENCE, STATUS], read by icalendar.
   const fs::path okuyucu = indirilenler.yol() / "oku.py";
   std::ofstream(okuyucu) << "import icalendar, json, sys\n"
                             "c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
                             "print(json.dumps(sorted([[str(e['SUMMARY']), e.decoded('DTSTART').isoformat(),\n"
-                            "  str(e.get('DESCRIPTION', ''))] for e in c.walk('VEVENT')])))\n";
-  const std::string komut =
-      std::string(DORVEK_PYTHON3) + " '" + okuyucu.string() + "' '" + ics.string() + "'";
-  FILE* boru = popen(komut.c_str(), "r");
-  ASSERT_NE(boru, nullptr);
-  std::string cikti;
-  char parca[4096];
-  while (size_t n = fread(parca, 1, sizeof parca, boru)) cikti.append(parca, n);
-  ASSERT_EQ(pclose(boru), 0) << cikti;
+                            "  str(e.get('DESCRIPTION', '')), str(e['UID']), int(e.get('SEQUENCE', 0)),\n"
+                            "  str(e.get('STATUS', ''))] for e in c.walk('VEVENT')])))\n";
+  auto oku = [&](const fs::path& dosya) {
+    const std::string komut =
+        std::string(DORVEK_PYTHON3) + " '" + okuyucu.string() + "' '" + dosya.string() + "'";
+    FILE* boru = popen(komut.c_str(), "r");
+    EXPECT_NE(boru, nullptr);
+    std::string cikti;
+    char parca[4096];
+    while (size_t n = fread(parca, 1, sizeof parca, boru)) cikti.append(parca, n);
+    EXPECT_EQ(pclose(boru), 0) << cikti;
+    return json::parse(cikti);
+  };
+  const json ilk = oku(ics);
+  json metinler = json::array();
+  for (const auto& o : ilk) metinler.push_back({o[0], o[1], o[2]});
   EXPECT_EQ(
-      json::parse(cikti),
+      metinler,
       json::array({{"Ara: Berber Mehmet (0216 555 00 00)", "2031-05-05",
                     "Telefon: 0216 555 00 00\nArama: kuaför · Kadıköy"},
                    {"Ara: Kuaför Ali (0532 123 45 67)", "2031-05-02T14:30:00+03:00",
                     "Telefon: 0532 123 45 67\nYapılacak: Fiyat, teslim\nNot: Usta, sabahları; \\ dükkanda\n"
                     "Arama: kuaför · Kadıköy"}}));
+
+  // The follow-up removed: the next file cancels the same event, one change on.
+  fs::remove(ics);
+  const std::string satir = takibi_ac("Kuaför Ali");
+  sayfa_->tikla(sayfa_->ilkini_bul(satir + " button.takip-kaldir"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi").empty(); }));
+  sayfa_->tikla(sayfa_->ilkini_bul("#takvime-aktar"));
+  const fs::path ikinci = indirilen(indirilenler.yol(), ".ics");
+  ASSERT_FALSE(ikinci.empty());
+  const json sonra = oku(ikinci);
+  ASSERT_EQ(sonra.size(), 2u);
+  EXPECT_EQ(sonra[1][1], "2031-05-02T14:30:00+03:00");
+  EXPECT_EQ(sonra[1][3], ilk[1][3]);
+  EXPECT_GT(sonra[1][4].get<int>(), ilk[1][4].get<int>());
+  EXPECT_EQ(sonra[1][5], "CANCELLED");
+  EXPECT_EQ(sonra[0], ilk[0]);
 }
 
 TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_hatirlatilir) {
@@ -1600,7 +1628,7 @@ TEST_F(sayfa_takip, ilk_adayla_kalici_depolama_istenir_ve_yedek_bir_hafta_sonra_
   EXPECT_EQ(d["hatirlatma"], false);
 
   for (int i : {0, 1}) {
-    sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(i));
+    sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(i));
     ASSERT_TRUE(bekle([&] { return kayitlar().size() == static_cast<size_t>(i + 1); }));
   }
   ASSERT_TRUE(bekle([&] { return durum()["kalicilik"] == "Defter kalıcı olarak saklanıyor."; }));
@@ -1649,10 +1677,10 @@ TEST_F(sayfa_takip, odak_sonuc_gelince_ve_ekledikten_sonra_anlamli_bir_yerde_dur
         "  return (tr ? tr.dataset.firmaAdi + ': ' : '') + (e.id || e.textContent); })()");
   };
   EXPECT_EQ(odak(), "sonuc-ozeti");
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(0));
   ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Potansiyel"; }));
   EXPECT_EQ(odak(), "Berber Mehmet: Deftere ekle");  // the next row's button
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(2));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(2));
   ASSERT_TRUE(bekle([&] { return isaretler()[2] == "Defterde: Potansiyel"; }));
   EXPECT_EQ(odak(), "Salon Işık: Defterde: Potansiyel");  // the last row: its new mark
   sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
@@ -1721,7 +1749,7 @@ TEST_F(sayfa_takip, defterdeki_sonuc_defterin_durumunu_gosterir_yazdirilan_liste
   ac();
   ara("kuaför", "Kadıköy");
   defter_hazir();
-  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button").at(0));
+  sayfa_->tikla(sayfa_->hepsini_bul("#sonuc-tablosu td.eylem button.ekle").at(0));
   ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 1; }));
   durum_sec("Kuaför Ali", "Arandı");
   ASSERT_TRUE(bekle([&] { return isaretler()[0] == "Defterde: Arandı"; }));
@@ -2171,4 +2199,297 @@ TEST_F(sayfa_takip, uzun_bir_kelime_dar_ekranda_sayfayi_genisletmez) {
            "  e.className).slice(0, 5)");
     EXPECT_EQ(tasan, json::array()) << genislik;
   }
+}
+
+// ---- The call log ----------------------------------------------------------
+
+class sayfa_gorusme : public sayfa_takip {
+ protected:
+  // The selector of a lead's row in the book.
+  std::string satir(const std::string& ad) {
+    const int sira = satir_sirasi(ad);
+    EXPECT_GE(sira, 0) << ad;
+    return "#defter-satirlari tr:nth-child(" + std::to_string(sira + 1) + ")";
+  }
+
+  // Logs a call in the box under `kutu` as the rep does: "Görüşme ekle", a
+  // note typed, one outcome clicked.
+  void gorusme_ekle(const std::string& kutu, const std::string& sonuc, const std::string& not_metni) {
+    sayfa_->tikla(sayfa_->ilkini_bul(kutu + " button.gorusme-ekle"));
+    ASSERT_TRUE(bekle([&] { return js("document.activeElement.className") == "gorusme-notu"; }));
+    if (!not_metni.empty()) sayfa_->komut("Input.insertText", json({{"text", not_metni}}).dump());
+    sayfa_->tikla(sayfa_->ilkini_bul(kutu + " button.sonuc[data-sonuc=" + json(sonuc).dump() + "]"));
+  }
+
+  json gorusmeler(const std::string& ad) {
+    for (const auto& c : kayitlar()) {
+      if (c[1].value("firma_adi", "") == ad) return c[1]["gorusmeler"];
+    }
+    return nullptr;
+  }
+
+  // What the lead's row says of its calls: the last one, the log's summary.
+  json satirdaki(const std::string& ad) {
+    const std::string s = satir(ad);
+    return js("(() => { const k = document.querySelector('" + s +
+              " .gorusme'); const son = k.querySelector('.son-gorusme');"
+              "  const g = k.querySelector('details.gorusme-gecmisi');"
+              "  return [son.hidden ? '' : son.textContent, g.hidden ? '' : "
+              "g.querySelector('summary').textContent];"
+              "})()");
+  }
+
+  void suz(const std::string& deger) {
+    js("{ const s = document.getElementById('defter-gorusme'); s.value = " + json(deger).dump() +
+       "; s.dispatchEvent(new Event('change')); }");
+  }
+
+  json adlar() {
+    json a = json::array();
+    for (const auto& s : defter_satirlari()) a.push_back(s["ad"]);
+    std::sort(a.begin(), a.end());
+    return a;
+  }
+};
+
+TEST_F(sayfa_gorusme, gorusme_defterde_sonucta_ve_bugun_aranacaklarda_kaydedilir_yenilemeden_sag_cikar) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  EXPECT_EQ(satirdaki("Kuaför Ali"), json::array({"", ""}));
+
+  // On the book's row: a call that did not reach, with a note. A lead not
+  // yet called is now "Arandı".
+  gorusme_ekle(satir("Kuaför Ali"), "Ulaşılamadı", "akşam tekrar");
+  ASSERT_TRUE(bekle([&] { return gorusmeler("Kuaför Ali").size() == 1; }));
+  json g = gorusmeler("Kuaför Ali")[0];
+  EXPECT_EQ(g["sonuc"], "Ulaşılamadı");
+  EXPECT_EQ(g["not"], "akşam tekrar");
+  EXPECT_EQ(lead_alani(kayitlar(), "Kuaför Ali", "durum"), "Arandı");
+  ASSERT_TRUE(bekle([&] { return satirdaki("Kuaför Ali")[1] == "Görüşmeler (1)"; }));
+  const std::string saat = js("(() => { const t = new Date(" + g["zaman"].dump() +
+                              "); return String(t.getHours()).padStart(2, '0') + ':' + "
+                              "String(t.getMinutes()).padStart(2, '0'); })()")
+                               .get<std::string>();
+  EXPECT_EQ(satirdaki("Kuaför Ali")[0], "Son görüşme: bugün " + saat + " · Ulaşılamadı");
+  EXPECT_EQ(defter_satirlari()[satir_sirasi("Kuaför Ali")]["durum"], "Arandı");
+
+  // On a result that is in the book; a status the rep set stays.
+  durum_sec("Berber Mehmet", "İlgileniyor");
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Berber Mehmet", "durum") == "İlgileniyor"; }));
+  gorusme_ekle("#sonuc-tablosu tr.kayit:nth-child(2) td.eylem", "Görüşüldü", "");
+  ASSERT_TRUE(bekle([&] { return gorusmeler("Berber Mehmet").size() == 1; }));
+  EXPECT_EQ(lead_alani(kayitlar(), "Berber Mehmet", "durum"), "İlgileniyor");
+  ASSERT_TRUE(bekle([&] { return satirdaki("Berber Mehmet")[1] == "Görüşmeler (1)"; }));
+  EXPECT_THAT(js("document.querySelector('#sonuc-tablosu tr.kayit:nth-child(2) .son-gorusme').textContent")
+                  .get<std::string>(),
+              testing::EndsWith(" · Görüşüldü"));
+
+  // The filters.
+  suz("hic");
+  EXPECT_EQ(adlar(), json::array({"Salon Işık"}));
+  suz("ulasilamadi");
+  EXPECT_EQ(adlar(), json::array({"Kuaför Ali"}));
+  suz("");
+  // A second call: the last one is now that, and the whole log opens on demand, newest first.
+  gorusme_ekle(satir("Kuaför Ali"), "Meşgul", "");
+  ASSERT_TRUE(bekle([&] { return gorusmeler("Kuaför Ali").size() == 2; }));
+  sayfa_->tikla(sayfa_->ilkini_bul(satir("Kuaför Ali") + " details.gorusme-gecmisi summary"));
+  ASSERT_TRUE(bekle([&] {
+    return js("document.querySelectorAll('" + satir("Kuaför Ali") + " .gorusme-listesi li').length") == 2;
+  }));
+  json gunluk = js("[...document.querySelectorAll('" + satir("Kuaför Ali") +
+                   " .gorusme-listesi li')].map(li => li.textContent)");
+  EXPECT_THAT(gunluk[0].get<std::string>(), testing::MatchesRegex("bugün [0-9:]+ · Meşgul"));
+  EXPECT_THAT(gunluk[1].get<std::string>(), testing::MatchesRegex("bugün [0-9:]+ · Ulaşılamadıakşam tekrar"));
+  suz("ulasilamadi");
+  EXPECT_EQ(adlar(), json::array());
+
+  // After a reload.
+  ac();
+  defter_hazir();
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  EXPECT_THAT(satirdaki("Kuaför Ali")[0].get<std::string>(), testing::EndsWith(" · Meşgul"));
+  EXPECT_EQ(satirdaki("Kuaför Ali")[1], "Görüşmeler (2)");
+  suz("hic");
+  EXPECT_EQ(adlar(), json::array({"Salon Işık"}));
+
+  // "Tamamlandı" in today's calls asks how it went; "Vazgeç" leaves the follow-up as it was.
+  js(takip_betigi("Salon Işık", gun_sonra(0), "", "Fiyat sor"));
+  ASSERT_TRUE(bekle([&] { return bugun()["sayac"] == "Bugün 1 arama"; }));
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi button.tamam"));
+  ASSERT_TRUE(bekle([&] { return js("document.activeElement.textContent") == "Görüşüldü"; }));
+  EXPECT_EQ(
+      js("[...document.querySelectorAll('#bugun-listesi .tamamlama-sorusu button')].map(b => b.textContent)"),
+      json::array({"Görüşüldü", "Ulaşılamadı", "Meşgul", "Yanlış numara", "Vazgeç"}));
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi .tamamlama-sorusu button.vazgec"));
+  ASSERT_TRUE(bekle([&] { return js("document.activeElement.textContent") == "Tamamlandı"; }));
+  EXPECT_EQ(js("document.querySelectorAll('#bugun-listesi .tamamlama-sorusu').length"), 0);
+  EXPECT_EQ(lead_alani(kayitlar(), "Salon Işık", "takip_tarihi"), gun_sonra(0));
+  sayfa_->tikla(sayfa_->ilkini_bul("#bugun-listesi button.tamam"));
+  sayfa_->tikla(
+      sayfa_->ilkini_bul("#bugun-listesi .tamamlama-sorusu button.sonuc[data-sonuc='Yanlış numara']"));
+  ASSERT_TRUE(bekle([&] { return gorusmeler("Salon Işık").size() == 1; }));
+  EXPECT_EQ(gorusmeler("Salon Işık")[0]["sonuc"], "Yanlış numara");
+  EXPECT_EQ(lead_alani(kayitlar(), "Salon Işık", "takip_tarihi"), "");
+  EXPECT_EQ(lead_alani(kayitlar(), "Salon Işık", "durum"), "Arandı");
+  // ... then offers the next follow-up, as before.
+  ASSERT_TRUE(bekle([&] {
+    return js("document.activeElement.textContent + ' ' + document.activeElement.closest('li').className") ==
+           "Yarın sonraki";
+  }));
+
+  // The files: the backup keeps every call, the CSV the last one and how many.
+  json yedek = json::parse(js("window.dorvek.defter.json()").get<std::string>());
+  for (const auto& a : yedek["adaylar"]) {
+    if (a["firma_adi"] == "Kuaför Ali") {
+      EXPECT_EQ(a["gorusmeler"], gorusmeler("Kuaför Ali"));
+    }
+  }
+  EXPECT_THAT(
+      js("window.dorvek.defter.csv()").get<std::string>(),
+      testing::ContainsRegex("\"[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}\";\"Meşgul\";\"2\"\r\n"));
+}
+
+// ---- Imports never take what the book knows --------------------------------
+
+TEST_F(sayfa_takip, az_sutunlu_dosya_ve_gelecek_zamanli_aday_defterin_bildigini_silmez) {
+  ac();
+  ara("kuaför", "Kadıköy");
+  defter_hazir();
+  sayfa_->tikla(sayfa_->ilkini_bul("#tumunu-ekle"));
+  ASSERT_TRUE(bekle([&] { return defter_satirlari().size() == 3; }));
+  not_yaz("Kuaför Ali", "Usta sabahları dükkanda");
+  ASSERT_TRUE(
+      bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "not") == "Usta sabahları dükkanda"; }));
+  js(takip_betigi("Kuaför Ali", "2031-05-02", "14:30", "Numune götür; önlük, bardak"));
+  ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == "2031-05-02"; }));
+  const json once = kayitlar();
+  auto alanlar = [&](const json& k) {
+    json a = json::object();
+    for (const char* al :
+         {"not", "sektor", "il_ilce", "takip_tarihi", "takip_saati", "takip_notu", "eklenme"})
+      a[al] = lead_alani(k, "Kuaför Ali", al);
+    return a;
+  };
+
+  // A CSV with five columns, changed a minute on (within the clocks' tolerance).
+  const std::string zaman =
+      js("(() => { const t = new Date(Date.now() + 120000), h = n => String(n).padStart(2, '0');"
+         "  return h(t.getDate()) + '.' + h(t.getMonth() + 1) + '.' + t.getFullYear() + ' ' + "
+         "h(t.getHours()) +"
+         "    ':' + h(t.getMinutes()); })()")
+          .get<std::string>();
+  test_destek::gecici_klasor klasor{"dorvek_az_sutun_"};
+  const fs::path csv = klasor.yol() / "az.csv";
+  std::ofstream(csv, std::ios::binary) << "Firma Adı;Telefon;Harita Bağlantısı;Durum;Son Değişiklik\r\n"
+                                          "Kuaför Ali;0532 123 45 67;"
+                                       << firmalar_[0].link << ";Müşteri;" << zaman << "\r\n";
+  dosya_sec(csv);
+  ASSERT_TRUE(bekle([&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 0 eklendi, 1 güncellendi, 0 atlandı.");
+  json sonra = kayitlar();
+  EXPECT_EQ(lead_alani(sonra, "Kuaför Ali", "durum"), "Müşteri");
+  EXPECT_EQ(alanlar(sonra), alanlar(once));
+  EXPECT_EQ(lead_alani(sonra, "Kuaför Ali", "takip_degisim"),
+            lead_alani(once, "Kuaför Ali", "takip_degisim"));
+
+  // Stamped far in the future: it never wins over the book, and a new lead
+  // so stamped comes in with the time of the import.
+  const std::string gelecek = "2999-12-31T23:59:59.999Z";
+  json dosya = {{"adaylar",
+                 {{{"firma_adi", "Kuaför Ali"},
+                   {"link", firmalar_[0].link},
+                   {"durum", "Olumsuz"},
+                   {"not", "ele geçirildi"},
+                   {"takip_tarihi", ""},
+                   {"degisim", gelecek},
+                   {"takip_degisim", gelecek}},
+                  {{"firma_adi", "Yeni Büfe"}, {"telefon", "0212 000 00 00"}, {"degisim", gelecek}}}}};
+  const std::string yol = (klasor.yol() / "gelecek.json").string();
+  std::ofstream(yol, std::ios::binary) << dosya.dump();
+  dosya_sec(yol);
+  ASSERT_TRUE(
+      bekle([&] { return defter_mesaji().get<std::string>().find("1 eklendi") != std::string::npos; }));
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 1 atlandı.");
+  sonra = kayitlar();
+  EXPECT_EQ(alanlar(sonra), alanlar(once));
+  EXPECT_EQ(lead_alani(sonra, "Kuaför Ali", "durum"), "Müşteri");
+  EXPECT_LT(lead_alani(sonra, "Yeni Büfe", "degisim"), "2100");
+  EXPECT_EQ(js("Date.parse(" + json(lead_alani(sonra, "Yeni Büfe", "degisim")).dump() + ") <= Date.now()"),
+            true);
+  // A file with a day that is not one: reported, the rest still read.
+  EXPECT_EQ(
+      js("window.dorvek.defter.iceAktar(" +
+         json("Firma Adı;Takip Tarihi;Son Değişiklik\r\nÇay Ocağı;31.02.2027;01.01.0050 10:00\r\n").dump() +
+         ")"),
+      "İçe aktarma bitti: 1 eklendi, 0 güncellendi, 0 atlandı. 2 geçersiz tarih ya da saat okunmadı.");
+}
+
+// A book of 60,000 leads writes a backup well over the size read at once;
+// an empty profile takes it back whole, read in parts.
+TEST_F(sayfa_defter, altmis_bin_adaylik_defter_kendi_json_yedeginden_geri_yuklenir) {
+  ac();
+  defter_hazir();
+  constexpr int ADET = 60000;
+  ASSERT_EQ(
+      js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
+         "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite'),"
+         "    d = tx.objectStore('adaylar'); const t0 = Date.parse('2026-01-01T00:00:00.000Z');"
+         "  for (let i = 0; i < " +
+         std::to_string(ADET) +
+         "; i++) { const z = new Date(t0 + i * 1000).toISOString();"
+         "    d.put({ sema: 3, firma_adi: 'İşletme ' + i + ' “kırtasiye”', puan: '4,5', telefon: '0532 ' +"
+         "      String(1000000 + i).slice(1), mail: '-', durum: 'Arandı', link:"
+         "      'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z', sektor: 'kırtasiye',"
+         "      il_ilce: 'Kadıköy', not: 'Not ' + i + ': geri ara; \"çarşamba\"', eklenme: z, degisim: z,"
+         "      takip_tarihi: i % 10 ? '' : '2027-01-15', takip_saati: '', takip_notu: '', takip_degisim: '',"
+         "      takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
+         "      gorusmeler: [{ zaman: z, sonuc: 'Meşgul', not: '' }] },"
+         "      'yer:/maps/place/Isletme ' + i + '/@41,29,17z'); }"
+         "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; "
+         "})"),
+      true);
+  ac();
+  defter_hazir();
+  test_destek::gecici_klasor indirilenler{"dorvek_buyuk_yedek_"};
+  sayfa_->komut("Page.setDownloadBehavior",
+                json({{"behavior", "allow"}, {"downloadPath", indirilenler.yol().string()}}).dump());
+  sayfa_->tikla(sayfa_->ilkini_bul("#defter-yedek"));
+  const fs::path yedek = indirilen(indirilenler.yol(), ".json");
+  ASSERT_FALSE(yedek.empty());
+  EXPECT_GT(fs::file_size(yedek), 20u * 1024 * 1024);
+  const json ornek =
+      js("window.dorvek.defter.hazir().then(() => new Promise(tamam => {"
+         "  const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+         "    const q = r.result.transaction('adaylar').objectStore('adaylar')"
+         "      .get('yer:/maps/place/Isletme 12345/@41,29,17z');"
+         "    q.onsuccess = () => { r.result.close(); tamam(q.result); }; }; }))");
+  ASSERT_EQ(ornek["firma_adi"], "İşletme 12345 “kırtasiye”");
+
+  surucu_.kapat();
+  surucu_.baslat(test_destek::chromium_yolu());
+  sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
+  ac();
+  defter_hazir();
+  ASSERT_EQ(kayitlar().size(), 0u);
+  dosya_sec(yedek);
+  ASSERT_TRUE(test_destek::bekle(
+      [&] { return defter_mesaji().get<std::string>().find("bitti") != std::string::npos; },
+      std::chrono::seconds(240), std::chrono::milliseconds(200)))
+      << defter_mesaji();
+  EXPECT_EQ(defter_mesaji(), "İçe aktarma bitti: 60000 eklendi, 0 güncellendi, 0 atlandı.");
+  EXPECT_EQ(js("new Promise(tamam => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+               "  const q = r.result.transaction('adaylar').objectStore('adaylar').count();"
+               "  q.onsuccess = () => { r.result.close(); tamam(q.result); }; }; })"),
+            ADET);
+  EXPECT_EQ(js("new Promise(tamam => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+               "  const q = r.result.transaction('adaylar').objectStore('adaylar')"
+               "    .get('yer:/maps/place/Isletme 12345/@41,29,17z');"
+               "  q.onsuccess = () => { r.result.close(); tamam(q.result); }; }; })"),
+            ornek);
+  EXPECT_EQ(js("document.getElementById('defter-ozeti').textContent"),
+            std::to_string(ADET) + " aday, ilk 50 gösteriliyor.");
 }

@@ -1,19 +1,21 @@
 // The lead book with 5,000 leads in real headless Chromium, 1,000 of them
-// with a follow-up (a third overdue or due today): the in-process page, a
+// with a follow-up (a third overdue or due today), each with three calls: the in-process page, a
 // book filled straight into its database, then the time to open it (from
 // the start of the page load until the book and today's calls are on
 // screen, and how much of that the server's answer took), to draw "Bugün aranacaklar" again, to filter on one
-// keystroke and on the overdue ones (until the page has laid out the new list, and until the next frame), to
-// export it, and to import its own export again.
+// keystroke, on the overdue ones and on the last call (until the page has laid out the new list, and until
+// the next frame), to export it, and to import its own export again.
 
 #include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <tuple>
 
 #include "app/app.hpp"
 #include "bench/sayfa_bekle.hpp"
@@ -29,12 +31,14 @@ using json = nlohmann::json;
 
 constexpr int ADAY_SAYISI = 5000;
 constexpr int TAKIPLI_SAYISI = 1000;
+constexpr int GORUSME_SAYISI = 3;  // calls per lead, unless the first argument gives another number
 
 // Fills the page's book in one transaction with leads shaped as the page
 // stores them.
 const char* const DOLDUR = R"js(
 new Promise((tamam, red) => {
   const durumlar = ['Potansiyel', 'Arandı', 'İlgileniyor', 'Teklif verildi', 'Müşteri', 'Olumsuz'];
+  const sonuclar = ['Görüşüldü', 'Ulaşılamadı', 'Meşgul', 'Yanlış numara'];
   const sektorler = ['kuaför', 'kebap', 'eczane', 'oto sanayi', 'kafe', 'market'];
   const yerler = ['Kadıköy', 'Üsküdar', 'Çankaya', 'Bornova', 'İzmit', 'Şişli'];
   const r = indexedDB.open('dorvek-defter');
@@ -48,12 +52,18 @@ new Promise((tamam, red) => {
       const ad = 'İşletme ' + i + ' ' + sektorler[i % 6];
       const z = new Date(t0 + i * 60000).toISOString();
       const takipli = i % adim === 0 && i / adim < TAKIPLI;
-      d.put({ sema: 2, firma_adi: ad, puan: '-', telefon: '0532 ' + String(1000000 + i).slice(1), mail: '-',
+      const gorusmeler = [];
+      for (let j = 0; j < GORUSME; j++) {
+        gorusmeler.push({ zaman: new Date(t0 + i * 60000 + (j - GORUSME) * 86400000).toISOString(),
+                          sonuc: sonuclar[(i + j) % 4], not: j ? '' : 'ilk arama' });
+      }
+      d.put({ sema: 3, firma_adi: ad, puan: '-', telefon: '0532 ' + String(1000000 + i).slice(1), mail: '-',
               durum: durumlar[i % 6], link: 'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z',
               sektor: sektorler[i % 6], il_ilce: yerler[(i * 7) % 6], not: i % 3 ? '' : 'Not ' + i + ': geri ara',
               eklenme: z, degisim: z, takip_tarihi: takipli ? gun((i / adim) % 30 - 10) : '',
               takip_saati: takipli && i % 2 ? '10:30' : '', takip_notu: takipli ? 'Fiyat sor' : '',
-              takip_degisim: takipli ? z : '' }, 'yer:/maps/place/Isletme ' + i + '/@41,29,17z');
+              takip_degisim: takipli ? z : '', takip_eski_tarihi: '', takip_eski_saati: '',
+              takip_sirasi: takipli ? 1 : 0, gorusmeler }, 'yer:/maps/place/Isletme ' + i + '/@41,29,17z');
     }
     tx.oncomplete = () => { r.result.close(); tamam(ADET); };
     tx.onabort = () => red(tx.error);
@@ -84,7 +94,8 @@ void bekle(tarayici::sayfa& sayfa, const std::string& kosul) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int gorusme_sayisi = argc > 1 ? std::atoi(argv[1]) : GORUSME_SAYISI;
   httplib::Server sunucu;
   test_destek::yerel_sunucu yerel(sunucu);
   const int port = yerel.bagla();
@@ -105,7 +116,8 @@ int main() {
     sayfa.git(adres, std::chrono::seconds(20));
     sayfa.degerlendir("window.dorvek.defter.hazir()");
     sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) +
-                      ", TAKIPLI = " + std::to_string(TAKIPLI_SAYISI) + "; " + DOLDUR);
+                      ", TAKIPLI = " + std::to_string(TAKIPLI_SAYISI) +
+                      ", GORUSME = " + std::to_string(gorusme_sayisi) + "; " + DOLDUR);
 
     // The opening's share that is the server's: until the page's first
     // byte has come.
@@ -120,7 +132,8 @@ int main() {
       acilis_toplam += a[0].get<double>();
       ilk_bayt_toplam += a[1].get<double>();
     }
-    std::printf("adaylar: %d, takipli: %d\n", ADAY_SAYISI, TAKIPLI_SAYISI);
+    std::printf("adaylar: %d, takipli: %d, aday başına görüşme: %d\n", ADAY_SAYISI, TAKIPLI_SAYISI,
+                gorusme_sayisi);
     std::printf("açılış (sayfa yüklemesinin başından defter ekranda olana, %d kez ortalama): %.1f ms\n",
                 ACILIS_TEKRARI, acilis_toplam / ACILIS_TEKRARI);
     std::printf("  bunun sayfanın ilk baytına kadarki kısmı: %.1f ms\n", ilk_bayt_toplam / ACILIS_TEKRARI);
@@ -131,16 +144,21 @@ int main() {
         "  return [performance.now() - t0, document.querySelectorAll('#bugun-listesi li').length]; })()"));
     std::printf("\"Bugün aranacaklar\" yeniden çizim: %.1f ms (%d aday)\n", b[0].get<double>(),
                 b[1].get<int>());
-    json g = json::parse(sayfa.degerlendir(
-        "new Promise(tamam => { const s = document.getElementById('defter-takip'); const t0 = "
-        "performance.now();"
-        "  s.value = 'geciken'; s.dispatchEvent(new Event('change')); void document.body.offsetHeight;"
-        "  const t1 = performance.now(); requestAnimationFrame(() => setTimeout(() => { const r = [t1 - t0,"
-        "    performance.now() - t0, document.querySelectorAll('#defter-satirlari tr').length];"
-        "    s.value = ''; s.dispatchEvent(new Event('change')); tamam(r); }, 0)); })"));
-    std::printf(
-        "süzme \"Gecikenler\": düzene kadar %.1f ms, sonraki kareye kadar %.1f ms (%d satır ekranda)\n",
-        g[0].get<double>(), g[1].get<double>(), g[2].get<int>());
+    // A filter chosen in one of the book's lists: until laid out, until the next frame, the rows shown.
+    for (const auto& [liste, deger, ad] :
+         {std::tuple{"defter-takip", "geciken", "Gecikenler"},
+          std::tuple{"defter-gorusme", "ulasilamadi", "Son görüşme: ulaşılamadı"},
+          std::tuple{"defter-gorusme", "hic", "Hiç aranmadı"}}) {
+      json g = json::parse(sayfa.degerlendir(
+          std::string("new Promise(tamam => { const s = document.getElementById('") + liste +
+          "'); const t0 = performance.now(); s.value = '" + deger +
+          "'; s.dispatchEvent(new Event('change')); void document.body.offsetHeight;"
+          "  const t1 = performance.now(); requestAnimationFrame(() => setTimeout(() => { const r = [t1 - t0,"
+          "    performance.now() - t0, document.querySelectorAll('#defter-satirlari tr').length];"
+          "    s.value = ''; s.dispatchEvent(new Event('change')); tamam(r); }, 0)); })"));
+      std::printf("süzme \"%s\": düzene kadar %.1f ms, sonraki kareye kadar %.1f ms (%d satır ekranda)\n", ad,
+                  g[0].get<double>(), g[1].get<double>(), g[2].get<int>());
+    }
 
     // A rep typing "kuaf", then clearing it, then one digit of a telephone.
     for (const char* metin : {"k", "ku", "kua", "kuaf", "", "0532 0012", "geri ara"}) {

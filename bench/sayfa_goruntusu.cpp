@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
 
       // A few leads worked on, so that the results show their marks.
       sayfa.degerlendir(
-          "[...document.querySelectorAll('#sonuc-tablosu td.eylem button')].slice(0, 6).forEach(d => "
+          "[...document.querySelectorAll('#sonuc-tablosu td.eylem button.ekle')].slice(0, 6).forEach(d => "
           "d.click())");
       bekle(sayfa, "document.querySelectorAll('#defter-satirlari tr').length === 6");
       for (const auto& [ad, durum, not_metni] :

@@ -22,6 +22,7 @@ const IZINLER = {
   'metin.js': ['TextDecoder'],
   'takip.js': [],
   'yedek.js': [],
+  'gorusme.js': [],
   'defter_modeli.js': [],
   'defter_aktarim.js': [],
   'defter_deposu.js': ['indexedDB', 'DOMException', 'BroadcastChannel'],

@@ -188,10 +188,36 @@ function adayiDegistir(anahtar, degisiklik) {
     istek.onsuccess = istekte(istek.transaction, function (o) {
       var k = kaydiCoz(o.target.result);
       if (!k) throw new DOMException('Aday defterde bulunamadı', 'NotFoundError');
-      Object.keys(degisiklik).forEach(function (al) { k[al] = degisiklik[al]; });
+      // The follow-up keeps its own change time for the merge of backups,
+      // and its calendar event what the next calendar file needs.
+      if (TAKIP_GORUNENLER.some(function (al) { return al in degisiklik; })) k = takipDegistir(k, degisiklik, zaman);
+      else Object.keys(degisiklik).forEach(function (al) { k[al] = degisiklik[al]; });
       k.degisim = zaman;
-      // The follow-up keeps its own change time for the merge of backups.
-      if (TAKIP_ALANLARI.some(function (al) { return al in degisiklik; })) k.takip_degisim = zaman;
+      depo.put(k, anahtar);
+      sonucuVer(k);
+    });
+  }).then(function (k) {
+    defter.adaylar.set(anahtar, k);
+    defter.sirali = null;
+    duyur([anahtar]);
+    return k;
+  });
+}
+
+// Logs a call of one lead, read afresh inside the transaction (a call
+// logged in another tab meanwhile is kept), with `degisiklik` (the follow-up
+// done, or nothing) in the same write. Resolves with the lead as stored.
+function gorusmeyiKaydet(anahtar, gorusme, degisiklik) {
+  var zaman = simdi();
+  var g = { zaman: zaman, sonuc: gorusme.sonuc, not: gorusme.not };
+  return yazmaIslemi(function (depo, sonucuVer) {
+    var istek = depo.get(anahtar);
+    istek.onsuccess = istekte(istek.transaction, function (o) {
+      var k = kaydiCoz(o.target.result);
+      if (!k) throw new DOMException('Aday defterde bulunamadı', 'NotFoundError');
+      k = gorusmeEklenmis(k, g);
+      if (degisiklik && Object.keys(degisiklik).length) k = takipDegistir(k, degisiklik, zaman);
+      k.degisim = zaman;
       depo.put(k, anahtar);
       sonucuVer(k);
     });
@@ -253,19 +279,33 @@ function geriAl(adimlar) {
 // records of a backup under keys not yet taken; the book is read again
 // afterwards. Resolves with the counts.
 function defteriIceAktar(metin) {
-  var okunan = dosyaAdaylari(metin);
-  var zaman = simdi();
+  var sonuc = yeniIceAktarma();
+  return parcayiIceAktar(dosyaAdaylari(metin), sonuc).then(function () { return iceAktarmayiBitir(sonuc); });
+}
+
+// The counts of one import, and the keys it has merged so far: a file read
+// in parts counts a lead that comes twice once, as one read whole does.
+function yeniIceAktarma() {
+  return { eklenen: 0, guncellenen: 0, atlanan: 0, anahtarlar: [], gecersiz: 0, gorulen: new Set(), zaman: simdi() };
+}
+
+// One part of a file ({ adaylar, bozuk, ham, gecersiz }), merged in one
+// transaction; the counts go into `sonuc`.
+function parcayiIceAktar(okunan, sonuc) {
   var tekil = tekillestir(okunan.adaylar);
-  var ham = hamlariSec(okunan.ham || [], tekil.adaylar);
-  var sonuc = { eklenen: 0, guncellenen: 0, atlanan: okunan.bozuk + tekil.atlanan + ham.atlanan, anahtarlar: [] };
-  return yazmaIslemi(function (depo, sonucuVer) {
-    sonucuVer(sonuc);
+  var ham = hamlariSec((okunan.ham || []).filter(function (b) { return !sonuc.gorulen.has(b.anahtar); }), tekil.adaylar);
+  sonuc.atlanan += okunan.bozuk + tekil.atlanan + ham.atlanan;
+  sonuc.gecersiz += okunan.gecersiz || 0;
+  return yazmaIslemi(function (depo) {
     tekil.adaylar.forEach(function (a, anahtar) {
       var istek = depo.get(anahtar);
       istek.onsuccess = istekte(istek.transaction, function (o) {
-        var karar = birlestir(o.target.result, a, zaman);
-        if (karar.islem === 'atla') { sonuc.atlanan++; return; }
-        depo.put(karar.aday, anahtar);
+        var karar = birlestir(o.target.result, a, sonuc.zaman);
+        var ikinci = sonuc.gorulen.has(anahtar);
+        sonuc.gorulen.add(anahtar);
+        if (karar.islem !== 'atla') depo.put(karar.aday, anahtar);
+        // A later copy in another part: the earlier one is the one left out.
+        if (karar.islem === 'atla' || ikinci) { sonuc.atlanan++; return; }
         if (karar.islem === 'ekle') sonuc.eklenen++; else sonuc.guncellenen++;
         sonuc.anahtarlar.push(anahtar);
       });
@@ -273,16 +313,20 @@ function defteriIceAktar(metin) {
     ham.hamlar.forEach(function (deger, anahtar) {
       var istek = depo.get(anahtar);
       istek.onsuccess = istekte(istek.transaction, function (o) {
+        sonuc.gorulen.add(anahtar);
         if (o.target.result !== undefined) { sonuc.atlanan++; return; }
         depo.put(deger, anahtar);
         sonuc.eklenen++;
         sonuc.anahtarlar.push(anahtar);
       });
     });
-  }).then(function (s) {
-    return hepsiniOku().then(function () {
-      duyur(null);
-      return s;
-    });
+  });
+}
+
+function iceAktarmayiBitir(sonuc) {
+  return hepsiniOku().then(function () {
+    duyur(null);
+    return { eklenen: sonuc.eklenen, guncellenen: sonuc.guncellenen, atlanan: sonuc.atlanan, anahtarlar: sonuc.anahtarlar,
+             gecersiz: sonuc.gecersiz };
   });
 }

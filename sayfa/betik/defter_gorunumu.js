@@ -9,6 +9,7 @@ var notZamanlayicilari = new Map();
 var suzgecMetni = '';
 var suzgecDurumu = '';
 var suzgecTakibi = '';
+var suzgecGorusmesi = '';
 var DURUM_KALIBI = null;
 var sonucAnahtarlari = [];
 var ekleHatalari = new Set();  // keys of results whose adding failed
@@ -150,6 +151,7 @@ function satirYap(anahtar) {
 
   var islemler = oge('td', 'islemler');
   islemler.dataset.etiket = 'İşlem';
+  islemler.appendChild(gorusmeKutusu(anahtar));
   var sil = oge('button', 'kucuk tehlike', 'Sil');
   sil.type = 'button';
   sil.setAttribute('aria-label', gorunenAd(k) + ' adayını defterden sil');
@@ -196,6 +198,7 @@ function satiriGuncelle(tr, anahtar) {
   tr.querySelector('.eklenme').textContent = 'Eklendi: ' + tarihGoster(k.eklenme);
   tr.querySelector('.degisim').textContent = 'Değişti: ' + tarihGoster(k.degisim);
   takipDuzenleyicisiniGuncelle(tr.querySelector('details.takip'), k);
+  gorusmeKutusunuGuncelle(tr.querySelector('.gorusme'), k);
   var kaydedilmemis = defter.kaydedilmemis.has(anahtar);
   tr.classList.toggle('kaydedilmemis', kaydedilmemis);
   tr.querySelector('.kaydedilmedi').hidden = !kaydedilmemis;
@@ -263,7 +266,7 @@ function bozuklariGoster() {
 // book stays as quick to filter as a short one.
 function listeyiGoster() {
   var govde = bul('defter-satirlari');
-  var liste = suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi);
+  var liste = suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi, undefined, suzgecGorusmesi);
   var parca = document.createDocumentFragment();
   var n = Math.min(liste.length, gosterilen);
   for (var i = 0; i < n; i++) {
@@ -308,6 +311,11 @@ function defterSuzgecleriniKur() {
   });
   bul('defter-takip').addEventListener('change', function () {
     suzgecTakibi = this.value;
+    gosterilen = SAYFA_BOYU;
+    listeyiGoster();
+  });
+  bul('defter-gorusme').addEventListener('change', function () {
+    suzgecGorusmesi = this.value;
     gosterilen = SAYFA_BOYU;
     listeyiGoster();
   });
@@ -371,6 +379,7 @@ function isaretleriGoster() {
     var isaret = hucre.querySelector('.isaret');
     var dugme = hucre.querySelector('button.ekle');
     durumHucresiniGoster(tr, anahtar, k);
+    sonucGorusmesiniGoster(tr, anahtar, k);
     isaret.textContent = durum ? 'Defterde: ' + durum : '';
     isaret.hidden = !durum;
     dugme.hidden = !!durum;

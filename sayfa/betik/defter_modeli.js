@@ -1,6 +1,6 @@
 // The lead book's model: statuses, keys, the record's shape, decoding, merging, the book in memory; no DOM, no storage.
 
-var KAYIT_SEMASI = 2;
+var KAYIT_SEMASI = 3;
 var DURUMLAR = ['Potansiyel', 'Arandı', 'İlgileniyor', 'Teklif verildi', 'Müşteri', 'Olumsuz'];
 var METIN_ALANLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim']).concat(TAKIP_ALANLARI);
 
@@ -10,7 +10,13 @@ var KAYIT_YUKSELTMELERI = {
   // 1 -> 2: a follow-up, none yet.
   1: function (d) {
     var y = Object.assign({}, d, { sema: 2 });
-    TAKIP_ALANLARI.forEach(function (al) { y[al] = ''; });
+    ['takip_tarihi', 'takip_saati', 'takip_notu', 'takip_degisim'].forEach(function (al) { y[al] = ''; });
+    return y;
+  },
+  // 2 -> 3: the call log, none yet, and the follow-up's calendar event.
+  2: function (d) {
+    var y = Object.assign({}, d, { sema: 3, gorusmeler: [], takip_eski_tarihi: '', takip_eski_saati: '' });
+    y[TAKIP_SIRASI] = 0;
     return y;
   }
 };
@@ -53,6 +59,8 @@ function simdi() {
   return z;
 }
 
+// A stored change time: any the browser reads. What a file brings is read
+// strictly (isoZamani); a lead stored before keeps its times as they are.
 function gecerliZaman(z) {
   if (typeof z !== 'string' || !/^\d{4}-\d{2}-\d{2}T/.test(z) || isNaN(Date.parse(z))) return '';
   return new Date(Date.parse(z)).toISOString();
@@ -74,6 +82,10 @@ function kaydiCoz(deger) {
   // A listing whose label named nobody gave an empty name: still a lead,
   // known by its map link or telephone, and shown as "İsimsiz".
   if (!gecerliZaman(k.degisim)) return null;
+  var gorusmeler = gorusmeleriCoz(d.gorusmeler);
+  if (!gorusmeler || takipSirasi(d) !== d[TAKIP_SIRASI]) return null;
+  k.gorusmeler = gorusmeler;
+  k[TAKIP_SIRASI] = d[TAKIP_SIRASI];
   return k;
 }
 
@@ -87,7 +99,19 @@ function yeniAday(kayit, arama, zaman) {
   a.eklenme = zaman;
   a.degisim = zaman;
   TAKIP_ALANLARI.forEach(function (al) { a[al] = ''; });
+  a[TAKIP_SIRASI] = 0;
+  a.gorusmeler = [];
   return a;
+}
+
+// What a lead read from a file carried: the fields the file has (a CSV's
+// columns, a backup's keys), since only those take part in a merge, and
+// how many of its dates and times were not real ones. Kept beside the
+// lead, never in it: the lead goes into the store as it is.
+var DOSYADAKI = new WeakMap();
+
+function dosyadakiBilgi(a) {
+  return DOSYADAKI.get(a) || { alanlar: null, durumSatiri: '', gecersiz: 0 };
 }
 
 // Every value from a file becomes text, and only the fields we know are
@@ -95,23 +119,46 @@ function yeniAday(kayit, arama, zaman) {
 function dosyadanAday(d) {
   if (!d || typeof d !== 'object') return null;
   var a = { sema: KAYIT_SEMASI };
+  var alanlar = new Set();
   METIN_ALANLARI.forEach(function (al) {
     var v = d[al];
+    if (v !== undefined) alanlar.add(al);
     a[al] = typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '';
   });
   // A row of the book's own file may be a lead without a name; a row that
   // names no business in any way is nothing to keep.
   function bilinir(v) { return !!v.trim() && v !== '-'; }
   if (!bilinir(a.firma_adi) && !bilinir(a.link) && !bilinir(a.telefon)) return null;
+  var gecersiz = 0;
+  // A status of its own goes into the note; where the file has no note,
+  // into the book's note at the merge.
+  var durumSatiri = iceAlinanDurum(a.durum, '', DURUMLAR, katla).not;
   var durum = iceAlinanDurum(a.durum, a.not, DURUMLAR, katla);
   a.durum = durum.durum;
   a.not = durum.not;
-  a.eklenme = gecerliZaman(a.eklenme);
-  a.degisim = gecerliZaman(a.degisim);
-  // A day or a time that is not a real one is none; the text stays.
-  if (!gecerliGun(a.takip_tarihi)) a.takip_tarihi = '';
-  if (!gecerliSaat(a.takip_saati)) a.takip_saati = '';
-  a.takip_degisim = gecerliZaman(a.takip_degisim);
+  // A day or a time that is not a real one is none (and counted) and left
+  // out, as if the file had no such field; the texts stay.
+  function gecersizse(al, gecerli) {
+    if (gecerli) return;
+    if (a[al].trim()) { gecersiz++; alanlar.delete(al); }
+    a[al] = '';
+  }
+  ['eklenme', 'degisim', 'takip_degisim'].forEach(function (al) {
+    var z = isoZamani(a[al]);
+    gecersizse(al, z);
+    if (z) a[al] = z;
+  });
+  gecersizse('takip_tarihi', gecerliGun(a.takip_tarihi));
+  gecersizse('takip_saati', gecerliSaat(a.takip_saati));
+  if (!gecerliGun(a.takip_eski_tarihi)) a.takip_eski_tarihi = '';
+  if (!gecerliSaat(a.takip_eski_saati)) a.takip_eski_saati = '';
+  a[TAKIP_SIRASI] = takipSirasi(d);
+  if (d[TAKIP_SIRASI] !== undefined) alanlar.add(TAKIP_SIRASI);
+  var g = dosyadanGorusmeler(d.gorusmeler);
+  if (d.gorusmeler !== undefined) alanlar.add('gorusmeler');
+  a.gorusmeler = g.gorusmeler;
+  DOSYADAKI.set(a, { alanlar: alanlar, durumSatiri: alanlar.has('not') ? '' : durumSatiri,
+                     gecersiz: gecersiz + g.gecersiz });
   return a;
 }
 
@@ -131,28 +178,66 @@ function tekillestir(adaylar) {
   return { adaylar: gorulen, atlanan: atlanan };
 }
 
+// A clock may run a little ahead of this one. A change time further on
+// than that is no time at all: taken as newer, it would win over every
+// honest change from then on.
+var SAAT_PAYI_MS = 5 * 60 * 1000;
+
+function gelecekteMi(z, zaman) { return !!z && Date.parse(z) > Date.parse(zaman) + SAAT_PAYI_MS; }
+
 // What a lead from a file does to the book's copy under its key (undefined:
 // none): 'ekle' a new lead, 'guncelle' a lead whose file copy changed
-// later, 'atla' anything else (older, the same time, no time, or the book's
-// copy unreadable). `aday` is the lead to store, its dates filled in.
+// later or brings calls or a later follow-up, 'atla' anything else (older,
+// the same time, no time, or the book's copy unreadable). Only the fields
+// the file carries take part; the others keep the book's values, and the
+// calls of both are kept. `aday` is the lead to store, its dates filled in.
 function birlestir(varOlan, a, zaman) {
+  var bilgi = dosyadakiBilgi(a);
+  function tasir(al) { return !bilgi.alanlar || bilgi.alanlar.has(al); }
   if (varOlan === undefined) {
+    // A new lead stamped in the future comes in with the time of this import.
+    ['eklenme', 'degisim', 'takip_degisim'].forEach(function (al) { if (gelecekteMi(a[al], zaman)) a[al] = zaman; });
     if (!a.eklenme) a.eklenme = zaman;
     if (!a.degisim) a.degisim = a.eklenme;
     return { islem: 'ekle', aday: a };
   }
   var k = kaydiCoz(varOlan);
   if (!k) return { islem: 'atla' };
+  // On either side, a change time in the future counts as none.
+  var defterdeki = Object.assign({}, k);
+  var dosyadaki = {};
+  Object.keys(k).forEach(function (al) { dosyadaki[al] = tasir(al) ? a[al] : k[al]; });
+  ['degisim', 'takip_degisim'].forEach(function (al) {
+    if (gelecekteMi(defterdeki[al], zaman)) defterdeki[al] = '';
+    if (gelecekteMi(dosyadaki[al], zaman)) dosyadaki[al] = '';
+  });
+  if (!tasir('takip_degisim')) dosyadaki.takip_degisim = '';
+  var dosyaYeni = tasir('degisim') && !!dosyadaki.degisim && dosyadaki.degisim > defterdeki.degisim;
   // The follow-up by its own change time: a backup from another computer
-  // may hold a later one even where the book changed the lead since.
-  var dosyaYeni = !!a.degisim && a.degisim > k.degisim;
-  var takip = takipBirlestir(k, a, dosyaYeni);
+  // may hold a later one even where the book changed the lead since. A
+  // file that has none of its fields leaves it as it is.
+  var takip = TAKIP_GORUNENLER.some(tasir) ? takipBirlestir(defterdeki, dosyadaki, dosyaYeni) :
+      takipBirlestir(k, k, false);
+  var gorusmeler = tasir('gorusmeler') ? gorusmeBirlestir(k.gorusmeler, a.gorusmeler) : k.gorusmeler;
   if (dosyaYeni) {
-    if (!a.eklenme) a.eklenme = k.eklenme;
-    return { islem: 'guncelle', aday: Object.assign(a, takip) };
+    var y = Object.assign(dosyadaki, takip, { sema: KAYIT_SEMASI, gorusmeler: gorusmeler });
+    if (!y.eklenme) y.eklenme = k.eklenme;
+    var satir = bilgi.durumSatiri;
+    if (satir && y.not.split('\n').indexOf(satir) < 0) y.not = y.not ? y.not + '\n' + satir : satir;
+    return { islem: 'guncelle', aday: y };
   }
-  var takipDegisti = TAKIP_ALANLARI.some(function (al) { return takip[al] !== k[al]; });
-  return takipDegisti ? { islem: 'guncelle', aday: Object.assign({}, k, takip) } : { islem: 'atla' };
+  var degisti = gorusmeler.length !== k.gorusmeler.length ||
+      TAKIP_ALANLARI.concat([TAKIP_SIRASI]).some(function (al) { return takip[al] !== k[al]; });
+  return degisti ? { islem: 'guncelle', aday: Object.assign({}, k, takip, { gorusmeler: gorusmeler }) } :
+      { islem: 'atla' };
+}
+
+// A lead with one more call: a lead not yet called ("Potansiyel") is now
+// "Arandı"; any other status stays as the rep set it.
+function gorusmeEklenmis(k, gorusme) {
+  var y = Object.assign({}, k, { gorusmeler: gorusmeBirlestir(k.gorusmeler, [gorusme]) });
+  if (y.durum === DURUMLAR[0]) y.durum = DURUMLAR[1];
+  return y;
 }
 
 // ---- The book in memory ------------------------------------------------------
@@ -192,15 +277,18 @@ function siraliAdaylar() {
   return defter.sirali;
 }
 
-// The leads that a text (folded the Turkish way), a status ('' for all)
-// and a follow-up filter ('' all, 'var' those with one, 'geciken' the
-// overdue ones at `simdiki`) keep.
-function suzulmus(metin, durumSuzgeci, takipSuzgeci, simdiki) {
+// The leads that a text (folded the Turkish way), a status ('' for all),
+// a follow-up filter ('' all, 'var' those with one, 'geciken' the overdue
+// ones at `simdiki`) and a call filter ('' all, 'hic' never called,
+// 'ulasilamadi' whose last call did not reach them) keep.
+function suzulmus(metin, durumSuzgeci, takipSuzgeci, simdiki, gorusmeSuzgeci) {
   var m = katla(metin.trim());
   return siraliAdaylar().filter(function (g) {
     var durum = (defter.kaydedilmemis.get(g.anahtar) || {}).durum || g.k.durum;
     if (takipSuzgeci === 'var' && !takipVar(g.k)) return false;
     if (takipSuzgeci === 'geciken' && takipDurumu(g.k, simdiki || new Date()) !== 'geciken') return false;
+    if (gorusmeSuzgeci === 'hic' && g.k.gorusmeler.length) return false;
+    if (gorusmeSuzgeci === 'ulasilamadi' && (sonGorusme(g.k) || {}).sonuc !== 'Ulaşılamadı') return false;
     return (!durumSuzgeci || durum === durumSuzgeci) && (!m || g.ara.indexOf(m) >= 0);
   });
 }

@@ -3,17 +3,30 @@
 // A follow-up is four text fields of the lead: the day as YYYY-MM-DD, the
 // time as HH:MM or '', what to do, and when the follow-up itself last
 // changed (ISO time; '' for a lead that never had one). Clearing one keeps
-// its change time, so an older backup cannot bring it back.
-var TAKIP_ALANLARI = ['takip_tarihi', 'takip_saati', 'takip_notu', 'takip_degisim'];
+// its change time, so an older backup cannot bring it back. The calendar
+// keeps its event by two more: the day and time of a follow-up that was
+// done or removed (its event goes out again as cancelled), and the event's
+// SEQUENCE, which grows with every change so that a calendar takes the
+// newer file's event over the one it holds.
+var TAKIP_ALANLARI = ['takip_tarihi', 'takip_saati', 'takip_notu', 'takip_degisim', 'takip_eski_tarihi',
+                      'takip_eski_saati'];
+var TAKIP_SIRASI = 'takip_sirasi';
+// The fields the rep sees and sets.
+var TAKIP_GORUNENLER = ['takip_tarihi', 'takip_saati', 'takip_notu'];
 
 function ikiHane(n) { return (n < 10 ? '0' : '') + n; }
 
 // The calendar day of a moment in the rep's own time zone.
 function gunMetni(t) { return t.getFullYear() + '-' + ikiHane(t.getMonth() + 1) + '-' + ikiHane(t.getDate()); }
 
+// Years a calendar and a spreadsheet both take: a year of 0050 or 9999
+// is a slip of the keyboard or a made-up file, never a real call.
+var EN_ERKEN_YIL = 1900;
+var EN_GEC_YIL = 2999;
+
 function gecerliGun(g) {
   var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(typeof g === 'string' ? g : '');
-  if (!m) return false;
+  if (!m || +m[1] < EN_ERKEN_YIL || +m[1] > EN_GEC_YIL) return false;
   var t = new Date(Date.UTC(+m[1], +m[2] - 1, +m[3]));
   return t.getUTCFullYear() === +m[1] && t.getUTCMonth() === +m[2] - 1 && t.getUTCDate() === +m[3];
 }
@@ -77,22 +90,55 @@ function bugunAranacaklar(liste, simdi) {
   return secilen;
 }
 
+function takipSirasi(k) {
+  var n = k ? k[TAKIP_SIRASI] : 0;
+  return typeof n === 'number' && Number.isInteger(n) && n >= 0 && n <= EN_BUYUK_SIRA ? n : 0;
+}
+var EN_BUYUK_SIRA = 2147483647;  // SEQUENCE is a calendar INTEGER
+
 // The follow-up the merged lead keeps. Each side is a lead; `dosyaYeni`
 // says whether the file's copy of the lead is the newer one. Two
 // follow-ups with change times: the later wins (equal times keep the
 // book's). A file without one (a CSV) brings its follow-up exactly when
-// its lead wins.
+// its lead wins. A follow-up from the file that differs from the book's
+// gets a SEQUENCE above the book's, so that the rep's calendar, which holds
+// the book's event, takes the new one.
 function takipBirlestir(defterdeki, dosyadaki, dosyaYeni) {
   function alanlar(k) {
     var t = {};
     TAKIP_ALANLARI.forEach(function (a) { t[a] = k && typeof k[a] === 'string' ? k[a] : ''; });
+    t[TAKIP_SIRASI] = takipSirasi(k);
     return t;
   }
   var d = alanlar(defterdeki), f = alanlar(dosyadaki);
   if (!defterdeki) return f;
-  if (f.takip_degisim && d.takip_degisim) return f.takip_degisim > d.takip_degisim ? f : d;
-  if (f.takip_degisim && !d.takip_degisim) return f;
-  return dosyaYeni && !f.takip_degisim ? f : d;
+  var kazanan;
+  if (f.takip_degisim && d.takip_degisim) kazanan = f.takip_degisim > d.takip_degisim ? f : d;
+  else if (f.takip_degisim && !d.takip_degisim) kazanan = f;
+  else kazanan = dosyaYeni && !f.takip_degisim ? f : d;
+  if (kazanan === d) return d;
+  var farkli = TAKIP_ALANLARI.some(function (a) { return a !== 'takip_degisim' && f[a] !== d[a]; });
+  if (farkli && f[TAKIP_SIRASI] <= d[TAKIP_SIRASI]) f[TAKIP_SIRASI] = Math.min(d[TAKIP_SIRASI] + 1, EN_BUYUK_SIRA);
+  return f;
+}
+
+// A lead after the rep changed its follow-up (`degisiklik` holds some of
+// the day, the time and the text): its own change time, the calendar
+// event's next SEQUENCE, and the day and time of a follow-up that was
+// done or removed, which its cancelled event carries.
+function takipDegistir(k, degisiklik, zaman) {
+  var y = Object.assign({}, k, degisiklik);
+  y.takip_degisim = zaman;
+  if (!TAKIP_GORUNENLER.some(function (al) { return y[al] !== k[al]; })) return y;
+  y[TAKIP_SIRASI] = Math.min(takipSirasi(k) + 1, EN_BUYUK_SIRA);
+  if (gecerliGun(y.takip_tarihi)) {
+    y.takip_eski_tarihi = '';
+    y.takip_eski_saati = '';
+  } else if (gecerliGun(k.takip_tarihi)) {
+    y.takip_eski_tarihi = k.takip_tarihi;
+    y.takip_eski_saati = gecerliSaat(k.takip_saati) ? k.takip_saati : '';
+  }
+  return y;
 }
 
 // ---- Dates in the book's CSV ---------------------------------------------
@@ -105,21 +151,39 @@ function csvZamani(iso) {
       ikiHane(t.getMinutes());
 }
 
+// An ISO time as the book writes it, or as another program may (without
+// seconds, with an offset, or local without a zone): only a real day and
+// time of day within the book's years; '' for anything else, which the
+// browser's own reading would turn into another day (31 February as
+// 3 March).
+var ISO_ZAMANI = /^(\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,3})?)?(?:Z|[+-](\d{2}):(\d{2}))?$/;
+function isoZamani(metin) {
+  var m = ISO_ZAMANI.exec(typeof metin === 'string' ? metin : '');
+  if (!m || !gecerliGun(m[1]) || +m[2] > 23 || +m[3] > 59 || +(m[4] || 0) > 59 || +(m[5] || 0) > 23 ||
+      +(m[6] || 0) > 59) {
+    return '';
+  }
+  var t = Date.parse(metin);
+  return isNaN(t) ? '' : new Date(t).toISOString();
+}
+
 // The CSV's time back as an ISO time: the Turkish form (seconds allowed,
 // the way a spreadsheet may save it again) or an ISO time; '' otherwise.
 function csvZamaniniCoz(metin) {
   var s = String(metin || '').trim();
   var m = /^(\d{1,2})\.(\d{1,2})\.(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$/.exec(s);
   if (m) {
-    var t = new Date(+m[3], +m[2] - 1, +m[1], +(m[4] || 0), +(m[5] || 0), +(m[6] || 0));
-    if (t.getDate() !== +m[1] || t.getMonth() !== +m[2] - 1 || t.getHours() !== +(m[4] || 0) ||
-        t.getMinutes() !== +(m[5] || 0)) {
-      return '';
-    }
+    var gun = +m[1], ay = +m[2], yil = +m[3], sa = +(m[4] || 0), dk = +(m[5] || 0), sn = +(m[6] || 0);
+    if (!gecerliGun(yil + '-' + ikiHane(ay) + '-' + ikiHane(gun)) || sa > 23 || dk > 59 || sn > 59) return '';
+    // setFullYear: the Date constructor reads a year below 100 as 19xx.
+    var t = new Date(2000, 0, 1);
+    t.setFullYear(yil, ay - 1, gun);
+    t.setHours(sa, dk, sn, 0);
+    // A local time that a clock change skipped is no time of that day.
+    if (t.getDate() !== gun || t.getHours() !== sa || t.getMinutes() !== dk) return '';
     return t.toISOString();
   }
-  if (/^\d{4}-\d{2}-\d{2}T/.test(s) && !isNaN(Date.parse(s))) return new Date(Date.parse(s)).toISOString();
-  return '';
+  return isoZamani(s);
 }
 
 // The follow-up's day in the CSV: "19.12.2026"; read back from that or
@@ -138,8 +202,8 @@ function csvGunuCoz(metin) {
 }
 
 function csvSaatiCoz(metin) {
-  var m = /^(\d{1,2}):(\d{2})(?::\d{2})?$/.exec(String(metin || '').trim());
-  var s = m ? ikiHane(+m[1]) + ':' + m[2] : '';
+  var m = /^(\d{1,2}):(\d{2})(?::(\d{2}))?$/.exec(String(metin || '').trim());
+  var s = m && +(m[3] || 0) <= 59 ? ikiHane(+m[1]) + ':' + m[2] : '';
   return gecerliSaat(s) ? s : '';
 }
 
@@ -213,37 +277,71 @@ function takipUidOzeti(metin) {
   return ('0000000' + h.toString(16)).slice(-8) + metin.length.toString(16);
 }
 
-// One VEVENT per lead with a follow-up; `liste` holds { anahtar, k },
+// A done or removed follow-up's event goes out cancelled for this many
+// days after: long enough for every calendar the rep imports into, and the
+// file does not grow with the book's whole past.
+var IPTAL_GUNU = 60;
+var HATIRLATMA_DK = 15;       // before a timed call
+var TUM_GUN_HATIRLATMASI = 'PT9H';  // 09:00 on the day of an all-day one
+
+// 'etkin' (the lead's follow-up), 'iptal' (its done or removed follow-up,
+// still to be cancelled in the calendars) or '' (nothing for the calendar).
+function takvimDurumu(k, simdi) {
+  if (takipVar(k)) return 'etkin';
+  if (!k || !gecerliGun(k.takip_eski_tarihi)) return '';
+  var bitti = Date.parse(k.takip_degisim);
+  return !isNaN(bitti) && simdi.getTime() - bitti <= IPTAL_GUNU * 24 * 60 * 60 * 1000 ? 'iptal' : '';
+}
+
+// An address as a calendar URI value: no character that could end the line.
+function icsAdresi(s) {
+  return String(s).split('').filter(function (c) { return c.charCodeAt(0) > 32 && c.charCodeAt(0) !== 127; }).join('');
+}
+
+// One VEVENT per lead with a follow-up, or with one done or removed in the
+// last days (cancelled, under the same UID); `liste` holds { anahtar, k },
 // `simdi` the file's time. The telephone, the follow-up's text and the
 // lead's note are in the event, in Europe/Istanbul time; a follow-up
-// without a time is an all-day event.
+// without a time is an all-day event. Each live event has a reminder.
 function icsOlustur(liste, simdi) {
   var s = ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//DORVEK//Musteri Bulucu//TR', 'CALSCALE:GREGORIAN',
            'METHOD:PUBLISH'].concat(SAAT_DILIMI);
   liste.forEach(function (g) {
     var k = g.k;
-    if (!takipVar(k)) return;
-    var gun = k.takip_tarihi.replace(/-/g, '');
+    var durum = takvimDurumu(k, simdi);
+    if (!durum) return;
+    var iptal = durum === 'iptal';
+    var tarih = iptal ? k.takip_eski_tarihi : k.takip_tarihi;
+    var saat = iptal ? k.takip_eski_saati : k.takip_saati;
+    var gun = tarih.replace(/-/g, '');
     var tel = k.telefon && k.telefon !== '-' ? telefonuBicimle(k.telefon) : '';
-    s.push('BEGIN:VEVENT', 'UID:takip-' + takipUidOzeti(g.anahtar) + '@dorvek', 'DTSTAMP:' + icsZamani(simdi));
-    if (gecerliSaat(k.takip_saati)) {
-      var p = k.takip_saati.split(':');
+    s.push('BEGIN:VEVENT', 'UID:takip-' + takipUidOzeti(g.anahtar) + '@dorvek', 'DTSTAMP:' + icsZamani(simdi),
+           'SEQUENCE:' + takipSirasi(k));
+    if (gecerliSaat(saat)) {
+      var p = saat.split(':');
       var dk = +p[0] * 60 + +p[1] + ARAMA_SURESI_DK;
-      var bitisGunu = dk >= 24 * 60 ? gunEkle(k.takip_tarihi, 1).replace(/-/g, '') : gun;
+      var bitisGunu = dk >= 24 * 60 ? gunEkle(tarih, 1).replace(/-/g, '') : gun;
       dk %= 24 * 60;
       s.push('DTSTART;TZID=Europe/Istanbul:' + gun + 'T' + p[0] + p[1] + '00',
              'DTEND;TZID=Europe/Istanbul:' + bitisGunu + 'T' + ikiHane(Math.floor(dk / 60)) + ikiHane(dk % 60) + '00');
     } else {
-      s.push('DTSTART;VALUE=DATE:' + gun, 'DTEND;VALUE=DATE:' + gunEkle(k.takip_tarihi, 1).replace(/-/g, ''));
+      s.push('DTSTART;VALUE=DATE:' + gun, 'DTEND;VALUE=DATE:' + gunEkle(tarih, 1).replace(/-/g, ''));
     }
-    s.push('SUMMARY:' + icsMetni('Ara: ' + gorunenAd(k) + (tel ? ' (' + tel + ')' : '')));
+    if (iptal) s.push('STATUS:CANCELLED');
+    var ozet = icsMetni('Ara: ' + gorunenAd(k) + (tel ? ' (' + tel + ')' : ''));
+    s.push('SUMMARY:' + ozet);
+    if (haritaLinkiMi(k.link)) s.push('URL:' + icsAdresi(k.link));
     var aciklama = [];
     if (tel) aciklama.push('Telefon: ' + tel);
-    if (k.takip_notu) aciklama.push('Yapılacak: ' + k.takip_notu);
+    if (k.takip_notu && !iptal) aciklama.push('Yapılacak: ' + k.takip_notu);
     if (k.not) aciklama.push('Not: ' + k.not);
     var yer = [k.sektor, k.il_ilce].filter(Boolean).join(' · ');
     if (yer) aciklama.push('Arama: ' + yer);
     if (aciklama.length) s.push('DESCRIPTION:' + icsMetni(aciklama.join('\n')));
+    if (!iptal) {
+      s.push('BEGIN:VALARM', 'ACTION:DISPLAY', 'DESCRIPTION:' + ozet,
+             'TRIGGER:' + (gecerliSaat(saat) ? '-PT' + HATIRLATMA_DK + 'M' : TUM_GUN_HATIRLATMASI), 'END:VALARM');
+    }
     s.push('END:VEVENT');
   });
   s.push('END:VCALENDAR');

@@ -284,20 +284,21 @@ function bugunSatiri(g) {
   var tamam = oge('button', 'kucuk tamam', 'Tamamlandı');
   tamam.type = 'button';
   tamam.setAttribute('aria-label', gorunenAd(k) + ' araması tamamlandı');
-  tamam.addEventListener('click', function () { takibiTamamla(g.anahtar); });
+  tamam.addEventListener('click', function () { takibiTamamla(li, g.anahtar, k); });
   alt.appendChild(tamam);
   li.appendChild(alt);
   return li;
 }
 
-// Done clears the follow-up and offers the next one for the same lead.
-function takibiTamamla(anahtar) {
-  takibiKaydet(anahtar, { takip_tarihi: '', takip_saati: '', takip_notu: '' }).then(function () {
+// Done asks how the call went, logs it and clears the follow-up, then
+// offers the next one for the same lead.
+function takibiTamamla(li, anahtar, k) {
+  tamamlamaSorusu(li, anahtar, k, function () {
     if (sonrakiSorulanlar.indexOf(anahtar) < 0) sonrakiSorulanlar.push(anahtar);
     bugunuGoster();
     var soru = bugunSatiriBul(anahtar, 'sonraki');
     if (soru) soru.querySelector('button').focus();
-  }, function () { /* shown as not saved */ });
+  });
 }
 
 function sonrakiTakipSorusu(anahtar) {
@@ -347,12 +348,16 @@ function bugunuKur() {
 // ---- The calendar file -------------------------------------------------------
 
 function takvimeAktar() {
-  var liste = siraliAdaylar().filter(function (g) { return takipVar(g.k); });
+  var simdiki = new Date();
+  var liste = siraliAdaylar().filter(function (g) { return takvimDurumu(g.k, simdiki); });
+  var etkin = liste.filter(function (g) { return takipVar(g.k); }).length;
   if (!liste.length) {
     mesajVer('defter-mesaji', 'Takvime aktarılacak takip yok. Bir adaya takip tarihi verin.', true);
     return;
   }
   var ad = defterDosyaAdi('ics').replace(/^dorvek_defter/, 'dorvek_takip');
-  indir(icsOlustur(liste, new Date()), ad, 'text/calendar;charset=utf-8');
-  mesajVer('defter-mesaji', liste.length + ' takip takvim dosyasına aktarıldı: ' + ad);
+  indir(icsOlustur(liste, simdiki), ad, 'text/calendar;charset=utf-8');
+  var iptal = liste.length - etkin;
+  mesajVer('defter-mesaji', etkin + ' takip takvim dosyasına aktarıldı' +
+      (iptal ? ', ' + iptal + ' tamamlanan ya da kaldırılan takip takvimden iptal edilecek' : '') + ': ' + ad);
 }

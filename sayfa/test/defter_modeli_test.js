@@ -5,16 +5,17 @@ const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { yukle } = require('./yukle');
 
-function model() { return yukle(['metin.js', 'takip.js', 'defter_modeli.js']); }
+function model() { return yukle(['metin.js', 'takip.js', 'gorusme.js', 'defter_modeli.js']); }
 
 const YER = 'https://www.google.com/maps/place/Kuaf%C3%B6r+Ali/@40.99,29.02,17z';
 
 function aday(degisiklik) {
   return Object.assign({
-    sema: 2, firma_adi: 'Kuaför Ali', puan: '-', telefon: '0532 123 45 67', mail: '-', durum: 'Arandı',
+    sema: 3, firma_adi: 'Kuaför Ali', puan: '-', telefon: '0532 123 45 67', mail: '-', durum: 'Arandı',
     link: YER, sektor: 'kuaför', il_ilce: 'Kadıköy', not: 'sabah ara', eklenme: '2024-01-01T10:00:00.000Z',
     degisim: '2024-01-02T10:00:00.000Z',
     takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '',
+    takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0, gorusmeler: [],
   }, degisiklik);
 }
 
@@ -72,7 +73,10 @@ describe('defter_modeli', () => {
       ['sayı alan', aday({ puan: 4.5 })],
       ['geçersiz değişim', aday({ degisim: 'dün' })],
       ['şemasız', aday({ sema: undefined })],
-      ['yeni şema', aday({ sema: 3 })],
+      ['yeni şema', aday({ sema: 4 })],
+      ['bozuk görüşme', aday({ gorusmeler: [{ zaman: 'dün', sonuc: 'Meşgul', not: '' }] })],
+      ['bilinmeyen sonuç', aday({ gorusmeler: [{ zaman: '2024-01-02T10:00:00.000Z', sonuc: 'Belki', not: '' }] })],
+      ['kesirli sıra', aday({ takip_sirasi: 1.5 })],
       ['yükseltmesi olmayan eski şema', aday({ sema: 0 })],
     ]) {
       assert.equal(m.kaydiCoz(deger), null, ad);
@@ -95,9 +99,10 @@ describe('defter_modeli', () => {
   test('dosyadan gelen değer metne çevrilir, eksik alan boş, durum Potansiyel, geçersiz tarih boş olur', () => {
     assert.deepEqual(m.dosyadanAday({ firma_adi: 'Ali', puan: 4.5, telefon: null, durum: '', degisim: '2024-01-02T13:00:00+03:00',
                                       eklenme: 'dün', betik: '<script>' }), {
-      sema: 2, firma_adi: 'Ali', puan: '4.5', telefon: '', mail: '', durum: 'Potansiyel', link: '', sektor: '', il_ilce: '',
+      sema: 3, firma_adi: 'Ali', puan: '4.5', telefon: '', mail: '', durum: 'Potansiyel', link: '', sektor: '', il_ilce: '',
       not: '', eklenme: '', degisim: '2024-01-02T10:00:00.000Z',
       takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '',
+      takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0, gorusmeler: [],
     });
     assert.equal(m.dosyadanAday({ firma_adi: 7 }).firma_adi, '7');
     // Without a name a row is a lead only when a telephone or a map link says which business it is.

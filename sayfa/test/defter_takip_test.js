@@ -4,13 +4,14 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { yukle } = require('./yukle.js');
 
-const m = yukle(['metin.js', 'takip.js', 'defter_modeli.js']);
+const m = yukle(['metin.js', 'takip.js', 'gorusme.js', 'defter_modeli.js']);
 
 function aday(ek) {
   return Object.assign({
-    sema: 2, firma_adi: 'Kuaför Ali', puan: '-', telefon: '0532 123 45 67', mail: '-', durum: 'Arandı',
+    sema: 3, firma_adi: 'Kuaför Ali', puan: '-', telefon: '0532 123 45 67', mail: '-', durum: 'Arandı',
     link: '-', sektor: 'kuaför', il_ilce: 'Kadıköy', not: '', eklenme: '2026-12-01T10:00:00.000Z',
     degisim: '2026-12-10T10:00:00.000Z', takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '',
+    takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0, gorusmeler: [],
   }, ek);
 }
 

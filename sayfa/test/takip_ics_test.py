@@ -19,6 +19,7 @@ UZUN_NOT = "Şükrü Bey: fiyat, teslim; ödeme \\ peşin\nsonra tekrar ara " + 
 ADAYLAR = [
     {"anahtar": "yer:/maps/place/Kuaför Ali", "k": {
         "firma_adi": "Kuaför Ali", "telefon": "0532 123 45 67", "not": "ilk not; ikinci, üçüncü",
+        "link": "https://www.google.com/maps/place/Kuaf%C3%B6r+Ali/@40.99,29.02,17z", "takip_sirasi": 2,
         "sektor": "kuaför", "il_ilce": "Kadıköy", "takip_tarihi": "2026-12-19", "takip_saati": "10:00",
         "takip_notu": UZUN_NOT, "takip_degisim": ""}},
     {"anahtar": "ad:berber|02165550000", "k": {
@@ -30,6 +31,12 @@ ADAYLAR = [
     {"anahtar": "ad:gece|", "k": {
         "firma_adi": "Gece Eczanesi", "telefon": "0312 000 00 00", "not": "", "sektor": "", "il_ilce": "",
         "takip_tarihi": "2026-12-31", "takip_saati": "23:45", "takip_notu": "", "takip_degisim": ""}},
+    # Done this morning: its event goes out again, cancelled.
+    {"anahtar": "yer:/maps/place/Biten", "k": {
+        "firma_adi": "Biten Kırtasiye", "telefon": "-", "not": "", "sektor": "", "il_ilce": "",
+        "link": "https://www.google.com/maps/place/Biten", "takip_tarihi": "", "takip_saati": "", "takip_notu": "",
+        "takip_degisim": "2026-12-18T07:00:00.000Z", "takip_eski_tarihi": "2026-12-17", "takip_eski_saati": "15:00",
+        "takip_sirasi": 4}},
 ]
 
 BETIK = """
@@ -51,7 +58,8 @@ class takip_ics(unittest.TestCase):
         self.olaylar = {str(o["SUMMARY"]): o for o in self.takvim.walk("VEVENT")}
 
     def test_her_takip_bir_olay_istanbul_saatiyle(self):
-        self.assertEqual(sorted(self.olaylar), ["Ara: Berber, Mehmet; ve Oğulları", "Ara: Gece Eczanesi (0312 000 00 00)",
+        self.assertEqual(sorted(self.olaylar), ["Ara: Berber, Mehmet; ve Oğulları", "Ara: Biten Kırtasiye",
+                                                "Ara: Gece Eczanesi (0312 000 00 00)",
                                                 "Ara: Kuaför Ali (0532 123 45 67)"])
         saatli = self.olaylar["Ara: Kuaför Ali (0532 123 45 67)"]
         bas = saatli.decoded("DTSTART")
@@ -83,7 +91,31 @@ class takip_ics(unittest.TestCase):
         self.assertEqual(o.decoded("DTSTAMP").astimezone(datetime.timezone.utc),
                          datetime.datetime(2026, 12, 18, 18, 13, tzinfo=datetime.timezone.utc))
         uidler = [str(e["UID"]) for e in self.takvim.walk("VEVENT")]
-        self.assertEqual(len(set(uidler)), 3)
+        self.assertEqual(len(set(uidler)), 4)
+
+    def test_biten_takip_ayni_olayin_iptalidir(self):
+        o = self.olaylar["Ara: Biten Kırtasiye"]
+        self.assertEqual(str(o["STATUS"]), "CANCELLED")
+        self.assertEqual(int(o["SEQUENCE"]), 4)
+        self.assertEqual(o.decoded("DTSTART").replace(tzinfo=None), datetime.datetime(2026, 12, 17, 15, 0))
+        self.assertEqual(list(o.walk("VALARM")), [])
+        self.assertEqual(str(o["URL"]), "https://www.google.com/maps/place/Biten")
+
+    def test_her_etkin_olayin_hatirlatmasi_var(self):
+        beklenen = {"Ara: Kuaför Ali (0532 123 45 67)": -datetime.timedelta(minutes=15),
+                    "Ara: Gece Eczanesi (0312 000 00 00)": -datetime.timedelta(minutes=15),
+                    "Ara: Berber, Mehmet; ve Oğulları": datetime.timedelta(hours=9)}
+        for ozet, tetik in beklenen.items():
+            o = self.olaylar[ozet]
+            [alarm] = o.walk("VALARM")
+            self.assertEqual(str(alarm["ACTION"]), "DISPLAY", ozet)
+            self.assertEqual(alarm.decoded("TRIGGER"), tetik, ozet)
+            self.assertTrue(str(alarm["DESCRIPTION"]), ozet)
+            self.assertNotIn("STATUS", o)
+        self.assertEqual(int(self.olaylar["Ara: Kuaför Ali (0532 123 45 67)"]["SEQUENCE"]), 2)
+        self.assertEqual(str(self.olaylar["Ara: Kuaför Ali (0532 123 45 67)"]["URL"]),
+                         "https://www.google.com/maps/place/Kuaf%C3%B6r+Ali/@40.99,29.02,17z")
+        self.assertNotIn("URL", self.olaylar["Ara: Gece Eczanesi (0312 000 00 00)"])
 
     def test_dosya_satirlari_kurala_uyar(self):
         satirlar = self.ham.split(b"\r\n")

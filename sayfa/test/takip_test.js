@@ -72,27 +72,51 @@ test('bugun aranacaklar once gecikenler sonra saat sirasiyla', () => {
 });
 
 test('takip birlestirme yeni olani tutar', () => {
-  const eski = { takip_tarihi: '2026-12-20', takip_saati: '', takip_notu: 'eski', takip_degisim: '2026-12-01T10:00:00.000Z' };
-  const yeni = { takip_tarihi: '2026-12-22', takip_saati: '10:00', takip_notu: 'yeni', takip_degisim: '2026-12-05T10:00:00.000Z' };
-  const kapali = { takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '2026-12-06T10:00:00.000Z' };
-  const hic = { takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '' };
-  const csvden = { takip_tarihi: '2026-12-24', takip_saati: '', takip_notu: 'csv', takip_degisim: '' };
+  const tk = (o, sira = 0) => Object.assign({ takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: sira }, o);
+  const eski = tk({ takip_tarihi: '2026-12-20', takip_saati: '', takip_notu: 'eski', takip_degisim: '2026-12-01T10:00:00.000Z' });
+  const yeni = tk({ takip_tarihi: '2026-12-22', takip_saati: '10:00', takip_notu: 'yeni', takip_degisim: '2026-12-05T10:00:00.000Z' });
+  const kapali = tk({ takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '2026-12-06T10:00:00.000Z',
+                      takip_eski_tarihi: '2026-12-22', takip_eski_saati: '10:00' }, 3);
+  const hic = tk({ takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '' });
+  const csvden = tk({ takip_tarihi: '2026-12-24', takip_saati: '', takip_notu: 'csv', takip_degisim: '' });
+  const ile = (o, sira) => Object.assign({}, o, { takip_sirasi: sira });
   const durumlar = [
     // book, file, is the file's lead newer, kept
-    ['dosyadaki daha yeni', eski, yeni, false, yeni],
+    ['dosyadaki daha yeni', eski, yeni, false, ile(yeni, 1)],
     ['defterdeki daha yeni', yeni, eski, true, yeni],
     ['esit zamanda defter kalir', yeni, Object.assign({}, yeni, { takip_notu: 'öteki' }), true, yeni],
     ['kapatilan takip eski yedekle geri gelmez', kapali, yeni, true, kapali],
-    ['defterde hic takip yoksa dosyaninki gelir', hic, eski, false, eski],
-    ['zamansiz dosya takibi kaydiyla gelir', eski, csvden, true, csvden],
+    ['defterde hic takip yoksa dosyaninki gelir', hic, eski, false, ile(eski, 1)],
+    ['zamansiz dosya takibi kaydiyla gelir', eski, csvden, true, ile(csvden, 1)],
     ['zamansiz dosya takibi eski kayitla gelmez', eski, csvden, false, eski],
     ['yeni kayit', null, eski, true, eski],
+    // The calendar holds the book's event: the file's one goes above its SEQUENCE.
+    ['dosyanin yeni takibi defterin sirasini asar', ile(eski, 4), ile(yeni, 2), false, ile(yeni, 5)],
+    ['dosyanin sirasi zaten yuksekse kalir', ile(eski, 4), ile(yeni, 9), false, ile(yeni, 9)],
+    ['ayni takip sirasini yukseltmez', ile(eski, 4), ile(Object.assign({}, eski, { takip_degisim: yeni.takip_degisim }), 2),
+     false, ile(Object.assign({}, eski, { takip_degisim: yeni.takip_degisim }), 2)],
   ];
   for (const [ad, defterdeki, dosyadaki, dosyaYeni, beklenen] of durumlar) {
     assert.deepEqual(t.takipBirlestir(defterdeki, dosyadaki, dosyaYeni), beklenen, ad);
   }
   // A damaged file value never enters: missing or non-text fields become ''.
-  assert.deepEqual(t.takipBirlestir(null, { takip_tarihi: 5, takip_notu: null }, true), hic);
+  assert.deepEqual(t.takipBirlestir(null, { takip_tarihi: 5, takip_notu: null, takip_sirasi: -1 }, true), hic);
+});
+
+test('takibin her degisikligi takvim sirasini artirir, biten takibin gunu iptal icin kalir', () => {
+  const Z = '2026-12-18T10:00:00.000Z';
+  const bos = { takip_tarihi: '', takip_saati: '', takip_notu: '', takip_degisim: '', takip_eski_tarihi: '',
+                takip_eski_saati: '', takip_sirasi: 0 };
+  const kurulan = t.takipDegistir(bos, { takip_tarihi: '2026-12-20', takip_saati: '10:30', takip_notu: 'ara' }, Z);
+  assert.deepEqual([kurulan.takip_sirasi, kurulan.takip_degisim], [1, Z]);
+  const tasinan = t.takipDegistir(kurulan, { takip_saati: '11:00' }, Z);
+  assert.equal(tasinan.takip_sirasi, 2);
+  const biten = t.takipDegistir(tasinan, { takip_tarihi: '', takip_saati: '', takip_notu: '' }, Z);
+  assert.deepEqual([biten.takip_sirasi, biten.takip_eski_tarihi, biten.takip_eski_saati], [3, '2026-12-20', '11:00']);
+  // Nothing the rep sees changed: the same event.
+  assert.equal(t.takipDegistir(biten, { takip_notu: '' }, Z).takip_sirasi, 3);
+  const yeniden = t.takipDegistir(biten, { takip_tarihi: '2026-12-23' }, Z);
+  assert.deepEqual([yeniden.takip_sirasi, yeniden.takip_eski_tarihi, yeniden.takip_eski_saati], [4, '', '']);
 });
 
 test('csv tarihleri turkce bicimde yerel saatle', () => {
@@ -110,6 +134,15 @@ test('csv tarihleri turkce bicimde yerel saatle', () => {
     ['18.12.2026 24:00', ''],
     ['18.12.2026 21:61', ''],
     ['18/12/2026 21:13', ''],
+    ['01.01.0050 10:00', ''],   // never 1950
+    ['01.01.1899 10:00', ''],
+    ['31.12.2999 23:59', new Date(2999, 11, 31, 23, 59).toISOString()],
+    ['01.01.3000 10:00', ''],
+    ['18.12.2026 21:13:99', ''],
+    ['2026-02-31T10:00', ''],   // never 3 March
+    ['2026-02-28T10:00', '2026-02-28T07:00:00.000Z'],
+    ['2026-12-18T25:00:00Z', ''],
+    ['9999-12-31T23:59:59.999Z', ''],
     ['', ''],
   ];
   for (const [metin, beklenen] of okunanlar) assert.equal(t.csvZamaniniCoz(metin), beklenen, metin);
@@ -118,10 +151,11 @@ test('csv tarihleri turkce bicimde yerel saatle', () => {
   assert.equal(t.csvGunu('2026-12-19'), '19.12.2026');
   assert.equal(t.csvGunu(''), '');
   for (const [metin, beklenen] of [['19.12.2026', '2026-12-19'], ['1.2.2027', '2027-02-01'],
-                                  ['2026-12-19', '2026-12-19'], ['29.02.2026', ''], ['yarın', '']]) {
+                                  ['2026-12-19', '2026-12-19'], ['29.02.2026', ''], ['yarın', ''], ['31.12.9999', ''],
+                                  ['01.01.0050', '']]) {
     assert.equal(t.csvGunuCoz(metin), beklenen, metin);
   }
-  for (const [metin, beklenen] of [['10:00', '10:00'], ['9:30', '09:30'], ['10:00:00', '10:00'], ['25:00', ''],
+  for (const [metin, beklenen] of [['10:00', '10:00'], ['9:30', '09:30'], ['10:00:00', '10:00'], ['25:00', ''], ['07:05:99', ''],
                                   ['', '']]) {
     assert.equal(t.csvSaatiCoz(metin), beklenen, metin);
   }
