@@ -1836,8 +1836,9 @@ TEST_F(sayfa_takip, takip_duzenleyicisi_saklanan_takiple_acilir_bir_alan_digerle
                         lead_alani(k, "Kuaför Ali", "takip_notu")});
   };
   auto alanlar = [&](const std::string& satir, tarayici::sayfa* s = nullptr) {
+    // null until the editor's fields are made, which opening it does a moment after the click
     return js("['.takip-tarihi', '.takip-saati', '.takip-notu'].map(c => document.querySelector('" + satir +
-                  " ' + c).value)",
+                  " ' + c)?.value ?? null)",
               s);
   };
   auto degistir = [&](const std::string& satir, const std::string& sinif, const std::string& deger) {
@@ -2105,12 +2106,12 @@ TEST_F(sayfa_defter, silinen_ve_topluca_eklenen_geri_alinir_kayit_oldugu_gibi_do
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "not") == "Önlük 20 adet"; }));
   js(takip_betigi("Kuaför Ali", "2031-05-02", "14:30", "Fiyatı sor"));
   ASSERT_TRUE(bekle([&] { return lead_alani(kayitlar(), "Kuaför Ali", "takip_tarihi") == "2031-05-02"; }));
-  // A field that a later shape of the record carries, as the page stores it.
+  // A call, as the call log stores it in the record.
   js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
      "  const tx = r.result.transaction('adaylar', 'readwrite'), d = tx.objectStore('adaylar');"
      "  d.openCursor().onsuccess = e => { const c = e.target.result; if (!c) return;"
      "    if (c.value.firma_adi === 'Kuaför Ali') c.update(Object.assign(c.value, { gorusmeler: [{ zaman:"
-     "      '2026-12-18T10:00:00.000Z', sonuc: 'Ulaşılamadı' }] })); c.continue(); };"
+     "      '2026-12-18T10:00:00.000Z', sonuc: 'Ulaşılamadı', not: 'Öğlen ara' }] })); c.continue(); };"
      "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; })");
   ara("kuaför", "Kadıköy");
   defter_hazir();
