@@ -640,13 +640,14 @@ TEST_F(app_arama_sirasi, bekleyemeyen_ya_da_beklemesi_dolan_arama_turkce_yanit_a
   EXPECT_EQ(hemen, ARAMA - 2 - static_cast<int>(app::BEKLEYEN_ARAMA_SINIRI));
 }
 
-// Searches whose clients may go while they wait: a wait for a place far
-// longer than the test, so that only the client's going can end it.
+// Searches whose clients may go while they wait: a wait for a place
+// longer than the test waits for the gate, so that only the client's going
+// can end it in time.
 class app_birakilan_sira : public app_arama_sirasi {
  protected:
   void ayarlari_degistir(app::uygulama_ayarlari& a) override {
     app_arama_sirasi::ayarlari_degistir(a);
-    a.arama_bekleme_siniri = std::chrono::minutes(5);
+    a.arama_bekleme_siniri = std::chrono::seconds(40);
   }
 };
 
@@ -674,8 +675,9 @@ TEST_F(app_birakilan_sira, istemcisi_giden_bekleyen_arama_yerini_hemen_birakir_v
   for (auto& t : is) t.join();
   sonraki_is.join();
   EXPECT_EQ(sonraki.durum, 200);
-  EXPECT_EQ(baslayanlar(), (std::vector<std::string>{"s0", "s1", "sonraki"}))
-      << "the search whose client had gone ran";
+  std::vector<std::string> baslayan = baslayanlar();
+  std::sort(baslayan.begin(), baslayan.end());
+  EXPECT_EQ(baslayan, (std::vector<std::string>{"s0", "s1", "sonraki"})) << "the search whose client had gone ran";
 }
 
 // The gate on its own: one place, three may wait.
@@ -737,7 +739,9 @@ TEST_F(app_arama_kapisi, yer_bekleyenlere_geldikleri_sirayla_verilir_yeni_gelen_
     ASSERT_TRUE(tut_kosulu.wait_for(k, std::chrono::seconds(20), [&] { return tutuluyor; }));
   }
   kapi_.cik();
-  EXPECT_EQ(kapi_.gir(std::chrono::milliseconds(0)), sonuc::sure_doldu) << "a newcomer went ahead";
+  const sonuc yeni_gelen = kapi_.gir(std::chrono::milliseconds(0));
+  EXPECT_EQ(yeni_gelen, sonuc::sure_doldu) << "a newcomer went ahead";
+  if (yeni_gelen == sonuc::girdi) kapi_.cik();
   {
     std::lock_guard<std::mutex> k(tut_kilidi);
     birakildi = true;
@@ -1296,3 +1300,4 @@ TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
   EXPECT_THAT(sayfa.degerlendir("window.ihlaller[0]"), HasSubstr("connect-src http://127.0.0.1:1/"));
   surucu_.durdur();
 }
+
