@@ -19,7 +19,6 @@
 #include "test_destek/chromium.hpp"
 #include "test_destek/deneme_sitesi.hpp"
 #include "test_destek/gecici_klasor.hpp"
-#include "test_destek/konsol_yakalayici.hpp"
 #include "test_destek/surec_gozcusu.hpp"
 #include "test_destek/yerel_sunucu.hpp"
 
@@ -66,7 +65,6 @@ class app_birakilan_arama : public ::testing::Test {
 
   // Made first, so that it sees every browser of the test.
   test_destek::surec_gozcusu gozcu_;
-  test_destek::konsol_yakalayici sessiz_;
   test_destek::deneme_sitesi site_;
   test_destek::gecici_klasor sablonlar_{"dorvek_birakilan_arama_"};
   httplib::Server sunucu_;
