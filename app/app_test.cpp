@@ -677,7 +677,8 @@ TEST_F(app_birakilan_sira, istemcisi_giden_bekleyen_arama_yerini_hemen_birakir_v
   EXPECT_EQ(sonraki.durum, 200);
   std::vector<std::string> baslayan = baslayanlar();
   std::sort(baslayan.begin(), baslayan.end());
-  EXPECT_EQ(baslayan, (std::vector<std::string>{"s0", "s1", "sonraki"})) << "the search whose client had gone ran";
+  EXPECT_EQ(baslayan, (std::vector<std::string>{"s0", "s1", "sonraki"}))
+      << "the search whose client had gone ran";
 }
 
 // The gate on its own: one place, three may wait.
@@ -1300,4 +1301,3 @@ TEST_F(app_chromium, sayfa_kendi_icerik_politikasi_altinda_ihlalsiz_calisir) {
   EXPECT_THAT(sayfa.degerlendir("window.ihlaller[0]"), HasSubstr("connect-src http://127.0.0.1:1/"));
   surucu_.durdur();
 }
-

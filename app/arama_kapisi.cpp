@@ -21,7 +21,8 @@ void arama_kapisi::siradan_cik(std::uint64_t bilet) {
   bildir();
 }
 
-arama_kapisi::sonuc arama_kapisi::gir(std::chrono::milliseconds sure, const std::function<bool()>& vazgecildi_mi,
+arama_kapisi::sonuc arama_kapisi::gir(std::chrono::milliseconds sure,
+                                      const std::function<bool()>& vazgecildi_mi,
                                       std::chrono::milliseconds aralik) {
   using saat = std::chrono::steady_clock;
   const saat::time_point son = saat::now() + sure;

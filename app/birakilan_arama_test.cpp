@@ -77,7 +77,8 @@ class app_birakilan_arama : public ::testing::Test {
 TEST_F(app_birakilan_arama, istemcisi_giden_arama_biter_ve_tarayicisi_kapanir) {
   httplib::Client giden("127.0.0.1", port_);
   giden.set_read_timeout(std::chrono::minutes(5));
-  std::thread is([&] { giden.Post("/", "sektor=kuaför&il_ilce=liste", "application/x-www-form-urlencoded"); });
+  std::thread is(
+      [&] { giden.Post("/", "sektor=kuaför&il_ilce=liste", "application/x-www-form-urlencoded"); });
   ASSERT_TRUE(test_destek::bekle([&] { return yuklendi_.load(); }, std::chrono::seconds(60)));
   giden.stop();  // the rep reloaded the page
   is.join();

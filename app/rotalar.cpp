@@ -1,4 +1,4 @@
-// The routes and their wiring: each route's rules, the search gate in front of the page, the error answers, the workers.
+// The routes and their wiring: each route's rules, the search gate, the error answers, the workers.
 
 #include <httplib.h>
 
@@ -34,10 +34,11 @@ constexpr ic::rota_kurali ROTALAR[] = {
 };
 
 // cpp-httplib reads no body beyond this: the largest that any route takes.
-constexpr std::size_t EN_BUYUK_GOVDE =
-    std::max_element(std::begin(ROTALAR), std::end(ROTALAR), [](const auto& a, const auto& b) {
-      return a.govde_siniri < b.govde_siniri;
-    })->govde_siniri;
+constexpr std::size_t en_buyuk_govde() {
+  std::size_t en_buyuk = ic::GOVDE_SINIRI;
+  for (const ic::rota_kurali& k : ROTALAR) en_buyuk = std::max(en_buyuk, k.govde_siniri);
+  return en_buyuk;
+}
 
 // How much more than after the last give-back the process may hold when a
 // connection ends before its free memory is handed back to the system.
@@ -71,8 +72,8 @@ class isci_havuzu : public httplib::TaskQueue {
   }
 
   httplib::ThreadPool havuz_;
-  std::atomic<std::size_t> suren_{0};    // connections being served
-  std::atomic<std::size_t> taban_;       // what the process held when none was
+  std::atomic<std::size_t> suren_{0};  // connections being served
+  std::atomic<std::size_t> taban_;     // what the process held when none was
 };
 
 void duz_yanit(httplib::Response& yanit, int durum, const char* metin) {
@@ -83,7 +84,8 @@ void duz_yanit(httplib::Response& yanit, int durum, const char* metin) {
 // Whether the client of `istek` has gone: it closed or reset its
 // connection, so nobody waits for the answer.
 bool istemci_gitti_mi(const httplib::Request& istek) {
-  return !platform::baglanti_suruyor_mu(istek.local_addr, istek.local_port, istek.remote_addr, istek.remote_port);
+  return !platform::baglanti_suruyor_mu(istek.local_addr, istek.local_port, istek.remote_addr,
+                                        istek.remote_port);
 }
 
 // The page for a search once it has its place; the "another search is
@@ -116,12 +118,13 @@ void sirayla_sayfa(ic::arama_kapisi& kapi, ic::sablon_deposu& sablon, const uygu
 
 void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   sunucu.set_pre_routing_handler([ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
-    return ic::istegi_reddet(ROTALAR, ayarlar.port, istek, yanit) ? httplib::Server::HandlerResponse::Handled
-                                                                   : httplib::Server::HandlerResponse::Unhandled;
+    return ic::istegi_reddet(ROTALAR, ayarlar.port, istek, yanit)
+               ? httplib::Server::HandlerResponse::Handled
+               : httplib::Server::HandlerResponse::Unhandled;
   });
   // Both live as long as the handlers that hold them.
-  auto kapi =
-      std::make_shared<ic::arama_kapisi>(ESZAMANLI_ARAMA_SINIRI, BEKLEYEN_ARAMA_SINIRI, ayarlar.sira_bildirimi);
+  auto kapi = std::make_shared<ic::arama_kapisi>(ESZAMANLI_ARAMA_SINIRI, BEKLEYEN_ARAMA_SINIRI,
+                                                 ayarlar.sira_bildirimi);
   auto sablon = std::make_shared<ic::sablon_deposu>(ayarlar.sablon_klasoru);
   auto sayfa = [ayarlar, kapi, sablon](const httplib::Request& istek, httplib::Response& yanit) {
     sirayla_sayfa(*kapi, *sablon, ayarlar, istek, yanit);
@@ -140,26 +143,26 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   // and the console one line with the cause. Without the templates folder
   // (the program started from inside its zip) the rep is told what to do.
   const std::filesystem::path sablon_klasoru = ayarlar.sablon_klasoru;
-  sunucu.set_exception_handler([sablon_klasoru](const httplib::Request&, httplib::Response& yanit,
-                                                const std::exception_ptr& hata) {
-    std::string neden = "(bilinmeyen hata)";
-    try {
-      if (hata) std::rethrow_exception(hata);
-    } catch (const std::exception& e) {
-      neden = e.what();
-    } catch (...) {
-    }
-    platform::satir_yaz("Sayfa gösterilemedi (500): " + platform::konsol_guvenli(neden));
-    yanit.headers.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_directory(sablon_klasoru, ec)) {
-      yanit.status = 500;
-      yanit.set_content(ic::ret_sayfasi(ic::SABLON_KLASORU_YOK, ic::SABLON_KLASORU_OGUDU),
-                        "text/html; charset=utf-8");
-    } else {
-      duz_yanit(yanit, 500, "500 Internal Server Error");
-    }
-  });
+  sunucu.set_exception_handler(
+      [sablon_klasoru](const httplib::Request&, httplib::Response& yanit, const std::exception_ptr& hata) {
+        std::string neden = "(bilinmeyen hata)";
+        try {
+          if (hata) std::rethrow_exception(hata);
+        } catch (const std::exception& e) {
+          neden = e.what();
+        } catch (...) {
+        }
+        platform::satir_yaz("Sayfa gösterilemedi (500): " + platform::konsol_guvenli(neden));
+        yanit.headers.clear();
+        std::error_code ec;
+        if (!std::filesystem::is_directory(sablon_klasoru, ec)) {
+          yanit.status = 500;
+          yanit.set_content(ic::ret_sayfasi(ic::SABLON_KLASORU_YOK, ic::SABLON_KLASORU_OGUDU),
+                            "text/html; charset=utf-8");
+        } else {
+          duz_yanit(yanit, 500, "500 Internal Server Error");
+        }
+      });
   // Every answer of 400 and above passes here, those that cpp-httplib makes
   // itself (a malformed request, a body over the cap) too.
   sunucu.set_error_handler(
@@ -168,7 +171,7 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
   // one); sized here so that searches, running and waiting, leave workers
   // for everything else.
   sunucu.new_task_queue = [] { return new isci_havuzu(ISCI_SAYISI); };
-  sunucu.set_payload_max_length(EN_BUYUK_GOVDE);
+  sunucu.set_payload_max_length(en_buyuk_govde());
   // The headers and the body go out in separate writes; with Nagle's
   // algorithm against the browser's delayed ACK every request after the
   // first on a kept-alive connection would wait about 40 ms for its body.

@@ -1,4 +1,4 @@
-// The page and its values: the posted form, the search's outcome in Turkish, the template and its cache, the answer of "/".
+// The page and its values: the posted form, the outcome in Turkish, the template and its cache, "/".
 
 #include <httplib.h>
 
@@ -245,8 +245,7 @@ void sayfa_yaniti(const uygulama_ayarlari& ayarlar, sablon_deposu& sablon, const
   // brotli's slowest quality, which held every load of the page some
   // hundred milliseconds (more as the page grows) to save bytes loopback
   // carries in no time.
-  auto sayfa =
-      std::make_shared<const std::string>(sablon.sayfa(arama, onerilen_urunler));
+  auto sayfa = std::make_shared<const std::string>(sablon.sayfa(arama, onerilen_urunler));
   yanit.set_content_provider(sayfa->size(), "text/html; charset=utf-8",
                              [sayfa](size_t konum, size_t uzunluk, httplib::DataSink& hedef) {
                                return hedef.write(sayfa->data() + konum, uzunluk);

@@ -47,8 +47,9 @@ class sablon_deposu {
   std::shared_ptr<const sablon_onbellegi> onbellek(std::string metin);
 
   const std::filesystem::path klasor_;
-  const std::string sayfa_verisi_;  // what the page's script takes from the program, the same for every answer
-  std::mutex kilit_;                // guards only the pointer below
+  const std::string
+      sayfa_verisi_;  // what the page's script takes from the program, the same for every answer
+  std::mutex kilit_;  // guards only the pointer below
   std::shared_ptr<const sablon_onbellegi> son_;
 };
 
