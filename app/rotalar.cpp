@@ -114,6 +114,54 @@ void sirayla_sayfa(ic::arama_kapisi& kapi, ic::sablon_deposu& sablon, const uygu
   ic::sayfa_yaniti(ayarlar, sablon, istek, yanit, vazgecildi_mi);
 }
 
+// The answer when a route throws: the browser gets a plain 500 and nothing
+// more, and the console one line with the cause. Without the templates
+// folder (the program started from inside its zip) the rep is told what to
+// do.
+void istisna_yaniti(const std::filesystem::path& sablon_klasoru, const std::exception_ptr& hata,
+                    httplib::Response& yanit) {
+  std::string neden = "(bilinmeyen hata)";
+  try {
+    if (hata) std::rethrow_exception(hata);
+  } catch (const std::exception& e) {
+    neden = e.what();
+  } catch (...) {
+  }
+  platform::satir_yaz("Sayfa gösterilemedi (500): " + platform::konsol_guvenli(neden));
+  yanit.headers.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(sablon_klasoru, ec)) {
+    yanit.status = 500;
+    yanit.set_content(ic::ret_sayfasi(ic::SABLON_KLASORU_YOK, ic::SABLON_KLASORU_OGUDU),
+                      "text/html; charset=utf-8");
+  } else {
+    duz_yanit(yanit, 500, "500 Internal Server Error");
+  }
+}
+
+// The server's workers, body cap and time-outs.
+void sinirlari_kur(httplib::Server& sunucu) {
+  // cpp-httplib's default pool follows the machine's cores (8 on a small
+  // one); sized here so that searches, running and waiting, leave workers
+  // for everything else.
+  sunucu.new_task_queue = [] { return new isci_havuzu(ISCI_SAYISI); };
+  sunucu.set_payload_max_length(en_buyuk_govde());
+  // The headers and the body go out in separate writes; with Nagle's
+  // algorithm against the browser's delayed ACK every request after the
+  // first on a kept-alive connection would wait about 40 ms for its body.
+  sunucu.set_tcp_nodelay(true);
+  // Each read waits at most this long, and a connection idle between
+  // requests is closed after BOSTA_BAGLANTI_SURESI, so a silent or stalled
+  // client frees its worker within seconds. cpp-httplib has no deadline for
+  // a whole request: one that drips a byte just before every time-out keeps
+  // its worker (only a program on this machine can do that).
+  sunucu.set_read_timeout(OKUMA_SURESI);
+  sunucu.set_keep_alive_timeout(BOSTA_BAGLANTI_SURESI.count());
+  // cpp-httplib's default closes a connection after 5 requests, and the
+  // browser then opens a new one.
+  sunucu.set_keep_alive_max_count(BAGLANTI_BASINA_ISTEK);
+}
+
 }  // namespace
 
 void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
@@ -139,53 +187,17 @@ void rotalari_kur(httplib::Server& sunucu, const uygulama_ayarlari& ayarlar) {
     }
   });
   // Left to itself cpp-httplib puts the exception's message in an
-  // EXCEPTION_WHAT header; the browser gets a plain 500 and nothing more,
-  // and the console one line with the cause. Without the templates folder
-  // (the program started from inside its zip) the rep is told what to do.
-  const std::filesystem::path sablon_klasoru = ayarlar.sablon_klasoru;
-  sunucu.set_exception_handler(
-      [sablon_klasoru](const httplib::Request&, httplib::Response& yanit, const std::exception_ptr& hata) {
-        std::string neden = "(bilinmeyen hata)";
-        try {
-          if (hata) std::rethrow_exception(hata);
-        } catch (const std::exception& e) {
-          neden = e.what();
-        } catch (...) {
-        }
-        platform::satir_yaz("Sayfa gösterilemedi (500): " + platform::konsol_guvenli(neden));
-        yanit.headers.clear();
-        std::error_code ec;
-        if (!std::filesystem::is_directory(sablon_klasoru, ec)) {
-          yanit.status = 500;
-          yanit.set_content(ic::ret_sayfasi(ic::SABLON_KLASORU_YOK, ic::SABLON_KLASORU_OGUDU),
-                            "text/html; charset=utf-8");
-        } else {
-          duz_yanit(yanit, 500, "500 Internal Server Error");
-        }
-      });
+  // EXCEPTION_WHAT header.
+  sunucu.set_exception_handler([sablon_klasoru = ayarlar.sablon_klasoru](const httplib::Request&,
+                                                                         httplib::Response& yanit,
+                                                                         const std::exception_ptr& hata) {
+    istisna_yaniti(sablon_klasoru, hata, yanit);
+  });
   // Every answer of 400 and above passes here, those that cpp-httplib makes
   // itself (a malformed request, a body over the cap) too.
   sunucu.set_error_handler(
       [](const httplib::Request& istek, httplib::Response& yanit) { ic::hata_yaniti(istek, yanit); });
-  // cpp-httplib's default pool follows the machine's cores (8 on a small
-  // one); sized here so that searches, running and waiting, leave workers
-  // for everything else.
-  sunucu.new_task_queue = [] { return new isci_havuzu(ISCI_SAYISI); };
-  sunucu.set_payload_max_length(en_buyuk_govde());
-  // The headers and the body go out in separate writes; with Nagle's
-  // algorithm against the browser's delayed ACK every request after the
-  // first on a kept-alive connection would wait about 40 ms for its body.
-  sunucu.set_tcp_nodelay(true);
-  // Each read waits at most this long, and a connection idle between
-  // requests is closed after BOSTA_BAGLANTI_SURESI, so a silent or stalled
-  // client frees its worker within seconds. cpp-httplib has no deadline for
-  // a whole request: one that drips a byte just before every time-out keeps
-  // its worker (only a program on this machine can do that).
-  sunucu.set_read_timeout(OKUMA_SURESI);
-  sunucu.set_keep_alive_timeout(BOSTA_BAGLANTI_SURESI.count());
-  // cpp-httplib's default closes a connection after 5 requests, and the
-  // browser then opens a new one.
-  sunucu.set_keep_alive_max_count(BAGLANTI_BASINA_ISTEK);
+  sinirlari_kur(sunucu);
 }
 
 }  // namespace app
