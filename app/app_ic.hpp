@@ -1,8 +1,8 @@
 #pragma once
 // The web application's request reading, opened up for its tests and fuzz
-// targets; the rest of the program goes through app.hpp. app.cpp includes
-// this header, so a declaration that drifts from its definition fails to
-// compile.
+// targets; the rest of the program goes through app.hpp. The files that
+// define these (sayfa.cpp, app.cpp) include this header, so a declaration
+// that drifts from its definition fails to compile.
 
 #include <cstddef>
 #include <map>

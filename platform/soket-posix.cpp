@@ -1,12 +1,9 @@
 #include "platform/soket.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -25,33 +22,5 @@ void dinleme_soketini_ayarla(soket_numarasi soket) {
 void soket_hatasini_unut() { errno = 0; }
 
 std::string soket_hatasi() { return errno != 0 ? std::strerror(errno) : std::string(); }
-
-// /proc/net/tcp lists each connection of this network namespace as
-// "sl: local remote st ...", an address as the hex of its four bytes as the
-// kernel stores them and the port in hex: 127.0.0.1:5000 is 0100007F:1388
-// on a little-endian machine. State 01 is ESTABLISHED; a peer that closed
-// leaves ours in CLOSE_WAIT (08), and a reset one is no longer listed.
-bool baglanti_suruyor_mu(const std::string& yerel_adres, int yerel_port, const std::string& uzak_adres,
-                         int uzak_port) {
-  in_addr yerel{}, uzak{};
-  if (::inet_pton(AF_INET, yerel_adres.c_str(), &yerel) != 1 ||
-      ::inet_pton(AF_INET, uzak_adres.c_str(), &uzak) != 1) {
-    return true;
-  }
-  char aranan[64];
-  std::snprintf(aranan, sizeof aranan, "%08X:%04X %08X:%04X ", yerel.s_addr,
-                static_cast<unsigned>(yerel_port), uzak.s_addr, static_cast<unsigned>(uzak_port));
-  const int fd = ::open("/proc/net/tcp", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  std::string tablo;
-  char parca[16384];
-  for (ssize_t n; (n = ::read(fd, parca, sizeof parca)) > 0;) tablo.append(parca, static_cast<size_t>(n));
-  ::close(fd);
-  if (tablo.empty()) return true;
-  const size_t yer = tablo.find(aranan);
-  if (yer == std::string::npos) return false;
-  const size_t durum = yer + std::strlen(aranan);
-  return tablo.compare(durum, 2, "01") == 0;
-}
 
 }  // namespace platform

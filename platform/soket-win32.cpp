@@ -57,10 +57,12 @@ bool baglanti_suruyor_mu(const std::string& yerel_adres, int yerel_port, const s
     const MIB_TCPROW& s = tablo->table[i];
     if (s.dwLocalAddr == yerel.s_addr && s.dwRemoteAddr == uzak.s_addr &&
         ::ntohs(static_cast<u_short>(s.dwLocalPort)) == yerel_port &&
-        ::ntohs(static_cast<u_short>(s.dwRemotePort)) == uzak_port) {
-      return s.dwState == MIB_TCP_STATE_ESTAB;
+        ::ntohs(static_cast<u_short>(s.dwRemotePort)) == uzak_port && s.dwState == MIB_TCP_STATE_ESTAB) {
+      return true;
     }
   }
+  // Not listed as established: closing, or gone (an earlier connection
+  // between the same two ports may still be listed as closing).
   return false;
 }
 
