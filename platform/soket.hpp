@@ -29,8 +29,8 @@ std::string soket_hatasi();
 // four ends (dotted addresses, ports), still holds it: false once the peer
 // has closed it (its end sent, the connection reset or gone). A connection
 // whose state cannot be read counts as held, so that nothing is ever given
-// up on a guess. Reads the system's table of TCP connections, a cost of
-// some microseconds per connection the machine has.
+// up on a guess. Asks the system about that one connection: some ten
+// microseconds.
 bool baglanti_suruyor_mu(const std::string& yerel_adres, int yerel_port, const std::string& uzak_adres,
                          int uzak_port);
 
