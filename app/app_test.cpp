@@ -721,7 +721,7 @@ TEST_F(app_arama_kapisi, yer_bekleyenlere_geldikleri_sirayla_verilir_yeni_gelen_
     }
     return false;
   };
-  auto bekleyen = [&](const std::string& ad, std::function<bool()> bak) {
+  auto bekleyen = [&](const std::string& ad, const std::function<bool()>& bak) {
     return std::thread([&, ad, bak] {
       if (kapi_.gir(std::chrono::seconds(60), bak, std::chrono::milliseconds(10)) != sonuc::girdi) return;
       {

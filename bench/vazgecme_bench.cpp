@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     sunucu s(sablonlar.yol());
     // Both places held for the whole of the queued rounds.
     std::vector<std::thread> tutanlar;
+    tutanlar.reserve(2);
     for (int i = 0; i < 2; ++i) {
       tutanlar.emplace_back([&s, &form, i] {
         httplib::Client c("127.0.0.1", s.port_);
