@@ -45,6 +45,9 @@ inline constexpr std::size_t BEKLEYEN_ARAMA_SINIRI = 6;
 inline constexpr std::chrono::milliseconds ARAMA_BEKLEME_SINIRI =
     scraper::GEZINME_ZAMAN_ASIMI + scraper::ILK_BEKLEME +
     scraper::TIKLAMA_BEKLEMESI * static_cast<long>(scraper::EN_COK_ILAN);
+// How often a search waiting for a place, and a running one, look whether
+// the rep is still waiting for it (a reloaded or closed tab is not).
+inline constexpr std::chrono::milliseconds ISTEMCI_DENETIM_ARALIGI{100};
 // The server's workers: those that searches may hold, running or waiting,
 // and as many again for page views and everything else.
 inline constexpr std::size_t SAYFA_ISCI_SAYISI = 8;
@@ -66,6 +69,17 @@ struct uygulama_ayarlari {
   std::chrono::milliseconds arama_bekleme_siniri = ARAMA_BEKLEME_SINIRI;
   // The team's connection: its file's folder and the server's trust.
   ekip::ekip_ayarlari ekip;
+  // The finder that can be told nobody waits for it any more
+  // (`vazgecildi_mi` true: the client has gone), used in place of
+  // isletme_ara when set; the program sets it to the real finder.
+  std::function<scraper::arama_sonucu(const std::string& sektor, const std::string& lokasyon,
+                                      const std::function<bool()>& vazgecildi_mi)>
+      vazgecilebilir_isletme_ara;
+  // How often a waiting search looks whether its client is still there.
+  std::chrono::milliseconds istemci_denetim_araligi = ISTEMCI_DENETIM_ARALIGI;
+  // Told after every change at the search gate how many searches run and
+  // how many wait (with the gate's lock held; it must not call the server).
+  std::function<void(std::size_t calisan, std::size_t bekleyen)> sira_bildirimi;
 };
 
 // Registers the routes, the request checks, the error answers and the

@@ -1,8 +1,8 @@
 #pragma once
 // The web application's request reading, opened up for its tests and fuzz
-// targets; the rest of the program goes through app.hpp. app.cpp includes
-// this header, so a declaration that drifts from its definition fails to
-// compile.
+// targets; the rest of the program goes through app.hpp. The files that
+// define these (sayfa.cpp, app.cpp) include this header, so a declaration
+// that drifts from its definition fails to compile.
 
 #include <cstddef>
 #include <map>
@@ -44,5 +44,16 @@ const char* arama_durumu_adi(scraper::arama_durumu durum);
 // yapılamadı": what went wrong and what the rep can do about it. Empty for
 // a search that found something or nothing.
 std::string arama_hata_mesaji(const scraper::arama_sonucu& sonuc);
+
+// The title of the program's page.
+inline constexpr const char* SAYFA_BASLIGI = "DORVEK - Müşteri Bulucu";
+
+// Whether an answer to GET / is DORVEK's own, by which a program started a
+// second time knows that the first copy holds the port: its page (200 with
+// the page's title), or the page of a copy started without its templates
+// folder (500 with that refusal's title), which is still the rep's program
+// and says what to do. No other 500 counts: a plain "500 Internal Server
+// Error" names nobody.
+bool dorvek_yaniti_mi(int durum, const std::string& govde);
 
 }  // namespace app::ic

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "adres/adres.hpp"
+#include "app/app_ic.hpp"
+#include "app/arama_kapisi.hpp"
 #include "platform/konsol.hpp"
 #include "platform/surec.hpp"
 #include "platform/tarayici_konumu.hpp"
@@ -500,6 +502,11 @@ class app_arama_sirasi : public app_sunucu {
 
   void ayarlari_degistir(app::uygulama_ayarlari& a) override {
     a.arama_bekleme_siniri = BEKLEME;
+    a.sira_bildirimi = [this](size_t, size_t bekleyen) {
+      std::lock_guard<std::mutex> k(sira_kilidi_);
+      bekleyen_ = bekleyen;
+      sira_kosulu_.notify_all();
+    };
     a.isletme_ara = [this](const std::string& sektor, const std::string&) {
       std::unique_lock<std::mutex> k(sira_kilidi_);
       ++calisan_;
@@ -525,6 +532,15 @@ class app_arama_sirasi : public app_sunucu {
   bool baslayan_sayisini_bekle(size_t n) {
     std::unique_lock<std::mutex> k(sira_kilidi_);
     return sira_kosulu_.wait_for(k, std::chrono::seconds(10), [&] { return baslayanlar_.size() >= n; });
+  }
+  // Until the gate has said that `n` searches wait for a place.
+  bool bekleyen_sayisini_bekle(size_t n) {
+    std::unique_lock<std::mutex> k(sira_kilidi_);
+    return sira_kosulu_.wait_for(k, std::chrono::seconds(20), [&] { return bekleyen_ == n; });
+  }
+  std::vector<std::string> baslayanlar() {
+    std::lock_guard<std::mutex> k(sira_kilidi_);
+    return baslayanlar_;
   }
 
   struct sonuc {
@@ -564,6 +580,7 @@ class app_arama_sirasi : public app_sunucu {
   std::mutex sira_kilidi_;
   std::condition_variable sira_kosulu_;
   int calisan_ = 0, en_cok_calisan_ = 0, izin_ = 0;
+  size_t bekleyen_ = 0;
   std::vector<std::string> baslayanlar_;
   std::atomic<int> yanitlanan_{0};
 };
@@ -574,8 +591,8 @@ TEST_F(app_arama_sirasi, ucuncu_arama_yer_acilinca_calisir_ve_ikiden_fazlasi_bir
   is.reserve(3);
   for (int i = 0; i < 3; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
   ASSERT_TRUE(baslayan_sayisini_bekle(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(baslayanlar_.size(), 2u);  // the third waits
+  ASSERT_TRUE(bekleyen_sayisini_bekle(1));
+  EXPECT_EQ(baslayanlar().size(), 2u);  // the third waits
   birak(1);
   EXPECT_TRUE(baslayan_sayisini_bekle(3));
   birak(2);
@@ -596,7 +613,12 @@ TEST_F(app_arama_sirasi, bekleyemeyen_ya_da_beklemesi_dolan_arama_turkce_yanit_a
   is.reserve(ARAMA);
   for (int i = 0; i < ARAMA; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
   ASSERT_TRUE(baslayan_sayisini_bekle(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every search has reached the server
+  // Every search has reached the server: six wait, the rest have their
+  // answer.
+  ASSERT_TRUE(bekleyen_sayisini_bekle(app::BEKLEYEN_ARAMA_SINIRI));
+  ASSERT_TRUE(test_destek::bekle(
+      [&] { return yanitlanan_ >= ARAMA - 2 - static_cast<int>(app::BEKLEYEN_ARAMA_SINIRI); },
+      std::chrono::seconds(20)));
   {
     httplib::Client c("127.0.0.1", port_);
     c.set_read_timeout(std::chrono::seconds(2));
@@ -622,6 +644,170 @@ TEST_F(app_arama_sirasi, bekleyemeyen_ya_da_beklemesi_dolan_arama_turkce_yanit_a
   EXPECT_EQ(calisan, 2);
   EXPECT_EQ(bekleyen, static_cast<int>(app::BEKLEYEN_ARAMA_SINIRI));
   EXPECT_EQ(hemen, ARAMA - 2 - static_cast<int>(app::BEKLEYEN_ARAMA_SINIRI));
+}
+
+// Searches whose clients may go while they wait: a wait for a place
+// longer than the test waits for the gate, so that only the client's going
+// can end it in time.
+class app_birakilan_sira : public app_arama_sirasi {
+ protected:
+  void ayarlari_degistir(app::uygulama_ayarlari& a) override {
+    app_arama_sirasi::ayarlari_degistir(a);
+    a.arama_bekleme_siniri = std::chrono::seconds(40);
+  }
+};
+
+TEST_F(app_birakilan_sira, istemcisi_giden_bekleyen_arama_yerini_hemen_birakir_ve_hic_calismaz) {
+  sonuc s[2];
+  std::vector<std::thread> is;
+  is.reserve(2);
+  for (int i = 0; i < 2; ++i) is.push_back(ara("s" + std::to_string(i), s[i]));
+  ASSERT_TRUE(baslayan_sayisini_bekle(2));
+  // A third waits for a place; its client goes (a reloaded tab).
+  httplib::Client giden("127.0.0.1", port_);
+  std::thread giden_is(
+      [&] { giden.Post("/", "sektor=giden&il_ilce=Fatih", "application/x-www-form-urlencoded"); });
+  ASSERT_TRUE(bekleyen_sayisini_bekle(1));
+  giden.stop();
+  giden_is.join();
+  EXPECT_TRUE(bekleyen_sayisini_bekle(0)) << "the place in line stayed taken";
+  // The places that free up go to a search somebody waits for.
+  sonuc sonraki;
+  std::thread sonraki_is = ara("sonraki", sonraki);
+  ASSERT_TRUE(bekleyen_sayisini_bekle(1));
+  birak(1);
+  EXPECT_TRUE(baslayan_sayisini_bekle(3));
+  birak(2);
+  for (auto& t : is) t.join();
+  sonraki_is.join();
+  EXPECT_EQ(sonraki.durum, 200);
+  std::vector<std::string> baslayan = baslayanlar();
+  std::sort(baslayan.begin(), baslayan.end());
+  EXPECT_EQ(baslayan, (std::vector<std::string>{"s0", "s1", "sonraki"}))
+      << "the search whose client had gone ran";
+}
+
+// The gate on its own: one place, three may wait.
+class app_arama_kapisi : public ::testing::Test {
+ protected:
+  using sonuc = app::ic::arama_kapisi::sonuc;
+
+  bool bekleyen_sayisini_bekle(size_t n) {
+    std::unique_lock<std::mutex> k(kilit_);
+    return kosul_.wait_for(k, std::chrono::seconds(20), [&] { return bekleyen_ == n; });
+  }
+
+  std::mutex kilit_;
+  std::condition_variable kosul_;
+  size_t bekleyen_ = 0;
+  app::ic::arama_kapisi kapi_{1, 3, [this](size_t, size_t bekleyen) {
+                                std::lock_guard<std::mutex> k(kilit_);
+                                bekleyen_ = bekleyen;
+                                kosul_.notify_all();
+                              }};
+};
+
+TEST_F(app_arama_kapisi, yer_bekleyenlere_geldikleri_sirayla_verilir_yeni_gelen_one_gecemez) {
+  ASSERT_EQ(kapi_.gir(std::chrono::milliseconds(0)), sonuc::girdi);
+  std::mutex sira_kilidi;
+  std::vector<std::string> girenler;
+  // The first in line is held outside the gate's lock, in its look at its
+  // client, at the moment the place frees up: a newcomer then finds the
+  // place free with a search still waiting for it.
+  std::mutex tut_kilidi;
+  std::condition_variable tut_kosulu;
+  bool tutuluyor = false, birakildi = false;
+  int bakis = 0;
+  auto ilk_bakis = [&] {
+    std::unique_lock<std::mutex> k(tut_kilidi);
+    if (++bakis == 2) {
+      tutuluyor = true;
+      tut_kosulu.notify_all();
+      tut_kosulu.wait(k, [&] { return birakildi; });
+    }
+    return false;
+  };
+  auto bekleyen = [&](const std::string& ad, const std::function<bool()>& bak) {
+    return std::thread([&, ad, bak] {
+      if (kapi_.gir(std::chrono::seconds(60), bak, std::chrono::milliseconds(10)) != sonuc::girdi) return;
+      {
+        std::lock_guard<std::mutex> k(sira_kilidi);
+        girenler.push_back(ad);
+      }
+      kapi_.cik();
+    });
+  };
+  std::thread a = bekleyen("a", ilk_bakis);
+  ASSERT_TRUE(bekleyen_sayisini_bekle(1));
+  std::thread b = bekleyen("b", {});
+  ASSERT_TRUE(bekleyen_sayisini_bekle(2));
+  {
+    std::unique_lock<std::mutex> k(tut_kilidi);
+    ASSERT_TRUE(tut_kosulu.wait_for(k, std::chrono::seconds(20), [&] { return tutuluyor; }));
+  }
+  kapi_.cik();
+  const sonuc yeni_gelen = kapi_.gir(std::chrono::milliseconds(0));
+  EXPECT_EQ(yeni_gelen, sonuc::sure_doldu) << "a newcomer went ahead";
+  if (yeni_gelen == sonuc::girdi) kapi_.cik();
+  {
+    std::lock_guard<std::mutex> k(tut_kilidi);
+    birakildi = true;
+    tut_kosulu.notify_all();
+  }
+  a.join();
+  b.join();
+  EXPECT_EQ(girenler, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(app_arama_kapisi, istemcisi_giden_siradan_hemen_cikar_ve_dolu_sira_yenisini_hemen_geri_cevirir) {
+  ASSERT_EQ(kapi_.gir(std::chrono::milliseconds(0)), sonuc::girdi);
+  std::atomic<bool> gitti[3] = {false, false, false};
+  std::vector<sonuc> sonuclar(3);
+  std::vector<std::thread> is;
+  for (int i = 0; i < 3; ++i) {
+    is.emplace_back([&, i] {
+      sonuclar[i] = kapi_.gir(
+          std::chrono::seconds(60), [&, i] { return gitti[i].load(); }, std::chrono::milliseconds(10));
+    });
+    ASSERT_TRUE(bekleyen_sayisini_bekle(static_cast<size_t>(i) + 1));
+  }
+  EXPECT_EQ(kapi_.gir(std::chrono::seconds(60)), sonuc::dolu);
+  gitti[1] = true;  // the middle one's client goes
+  EXPECT_TRUE(bekleyen_sayisini_bekle(2));
+  gitti[0] = gitti[2] = true;
+  for (auto& t : is) t.join();
+  EXPECT_EQ(sonuclar, std::vector<sonuc>(3, sonuc::vazgecildi));
+  EXPECT_TRUE(bekleyen_sayisini_bekle(0));
+  kapi_.cik();
+  EXPECT_EQ(kapi_.gir(std::chrono::milliseconds(0)), sonuc::girdi);
+}
+
+// What a second copy takes for the first: only DORVEK's own page, or its
+// page for a missing templates folder.
+TEST(app_ikinci_kopya, yalnizca_dorvekin_kendi_sayfasini_dorvek_sayar) {
+  std::ifstream kaynak(fs::path(DORVEK_SABLONLAR) / "index.html");
+  const std::string sayfa((std::istreambuf_iterator<char>(kaynak)), std::istreambuf_iterator<char>());
+  const std::string sablonsuz =
+      "<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>DORVEK - templates klasörü "
+      "bulunamadı</title></head><body></body></html>";
+  const struct {
+    int durum;
+    std::string govde;
+    bool dorvek;
+  } vakalar[] = {
+      {200, sayfa, true},
+      {500, sablonsuz, true},
+      {500, "500 Internal Server Error", false},
+      {500, "<html><head><title>DORVEK - Müşteri Bulucu</title></head></html>", false},
+      {200, "<html><head><title>DORVEK Yedekleme Aracı</title></head></html>", false},
+      {200, "<html><head><title>DORVEK - İstek reddedildi</title></head></html>", false},
+      {404, sablonsuz, false},
+      {200, "", false},
+  };
+  for (const auto& v : vakalar) {
+    EXPECT_EQ(app::ic::dorvek_yaniti_mi(v.durum, v.govde), v.dorvek)
+        << v.durum << " " << v.govde.substr(0, 80);
+  }
 }
 
 // What a raw connection got back: the whole answer, and whether the server

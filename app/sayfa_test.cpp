@@ -24,7 +24,6 @@
 #include "platform/tarayici_konumu.hpp"
 #include "scraper/scraper.hpp"
 #include "tarayici/tarayici.hpp"
-#include "tarayici/tarayici_ic.hpp"
 #include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/deneme_sitesi.hpp"
@@ -72,9 +71,8 @@ class sayfa_arama : public ::testing::Test {
   void TearDown() override {
     // Closed as a user closes it: Chromium ends its helper processes, which
     // may still be writing the page's storage, before the profile goes.
-    if (tarayici::ic::surec_kimligi(surucu_) != -1) {
-      EXPECT_NO_THROW(surucu_.kapat());
-    }
+    // A browser that a test closed already is left as it is.
+    EXPECT_NO_THROW(surucu_.kapat());
     surucu_.durdur();
     EXPECT_EQ(gozcu_.kalintilar(), std::vector<std::string>{});
     yerel_.durdur();

@@ -46,6 +46,8 @@ constexpr int YAVAS_ISTEMCI = static_cast<int>(app::ISCI_SAYISI);  // the server
 constexpr int HIZ_ISTEGI = 15000;
 constexpr int HIZ_ISTEMCISI = 4;
 constexpr int BASLIK_SELI = 3000000;
+// How many such requests come at once.
+constexpr int SEL_ISTEGI = 16;
 constexpr int ESZAMANLI_ARAMA = 16;
 constexpr std::chrono::milliseconds ARAMA_SURESI{5000};
 constexpr std::chrono::seconds YAVAS_SURE{12};
@@ -287,25 +289,33 @@ void hiz_ve_bellek(const fs::path& sablonlar) {
   satir(bicim, bos_rss, son_rss);
   satir("RSS oranı (sonra / boşta): %.2f", son_rss / bos_rss);
 
-  // Requests with a flood of header lines, each line short, four at once:
-  // what the server holds while it reads them and afterwards.
-  const double tepe_once = durum_mb(bizim.pid, "VmHWM:");
-  std::string sel = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bizim.port) + "\r\n";
-  sel.reserve(sel.size() + std::size_t{BASLIK_SELI} * 8 + 2);
-  for (int i = 0; i < BASLIK_SELI; ++i) sel += "X-a: b\r\n";
-  sel += "\r\n";
-  std::vector<std::thread> seller;
-  seller.reserve(4);
-  const auto sel_bas = saat::now();
-  for (int i = 0; i < 4; ++i) seller.emplace_back([&] { kapanana_kadar(bizim.port, sel); });
-  for (auto& t : seller) t.join();
-  const double sel_sure = ms(saat::now() - sel_bas);
-  std::snprintf(bicim, sizeof bicim,
-                "%d başlık satırlı 4 istek: %%.0f ms sürdü; sunucunun tepe RSS'i %%.1f MB (önce %.1f MB)",
-                BASLIK_SELI, tepe_once);
-  satir(bicim, sel_sure, durum_mb(bizim.pid, "VmHWM:"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  satir("başlık selinden sonra sunucu RSS: %.1f MB", durum_mb(bizim.pid));
+  // Requests with a flood of header lines, each line short, SEL_ISTEGI at
+  // once: what the server holds while it reads them and afterwards. Once
+  // whole (refused once read), once cut before their end (the client stops
+  // sending; the server gives up on each at its read time-out).
+  for (const bool butun : {true, false}) {
+    const double tepe_once = durum_mb(bizim.pid, "VmHWM:");
+    std::string sel = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bizim.port) + "\r\n";
+    sel.reserve(sel.size() + std::size_t{BASLIK_SELI} * 8 + 2);
+    for (int i = 0; i < BASLIK_SELI; ++i) sel += "X-a: b\r\n";
+    if (butun) sel += "\r\n";
+    std::vector<std::thread> seller;
+    seller.reserve(SEL_ISTEGI);
+    const auto sel_bas = saat::now();
+    for (int i = 0; i < SEL_ISTEGI; ++i) seller.emplace_back([&] { kapanana_kadar(bizim.port, sel); });
+    for (auto& t : seller) t.join();
+    const auto sel_son = saat::now();
+    std::snprintf(
+        bicim, sizeof bicim,
+        "%d başlık satırlı %d %s istek: %%.0f ms sürdü; sunucunun tepe RSS'i %%.1f MB (önce %.1f MB)",
+        BASLIK_SELI, SEL_ISTEGI, butun ? "bütün" : "yarım", tepe_once);
+    satir(bicim, ms(sel_son - sel_bas), durum_mb(bizim.pid, "VmHWM:"));
+    // The last connection has closed: from here on the memory should be back.
+    for (const int sonra_ms : {100, 1000, 5000}) {
+      std::this_thread::sleep_until(sel_son + std::chrono::milliseconds(sonra_ms));
+      satir(("  " + std::to_string(sonra_ms) + " ms sonra sunucu RSS: %.1f MB").c_str(), durum_mb(bizim.pid));
+    }
+  }
 }
 
 }  // namespace

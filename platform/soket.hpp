@@ -25,4 +25,13 @@ void soket_hatasini_unut();
 // (errno on Linux, WSAGetLastError on Windows); empty when there is none.
 std::string soket_hatasi();
 
+// Whether the peer of an accepted TCP connection over IPv4, known by its
+// four ends (dotted addresses, ports), still holds it: false once the peer
+// has closed it (its end sent, the connection reset or gone). A connection
+// whose state cannot be read counts as held, so that nothing is ever given
+// up on a guess. Asks the system about that one connection: some ten
+// microseconds.
+bool baglanti_suruyor_mu(const std::string& yerel_adres, int yerel_port, const std::string& uzak_adres,
+                         int uzak_port);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -71,5 +72,19 @@ bool adres_ac(const std::string& adres, bool /*yeni_pencere*/) {
 // returns an arena's pages only from its top; malloc_trim gives back every
 // whole free page of every arena.
 void bos_bellegi_birak() { ::malloc_trim(0); }
+
+std::size_t tutulan_bellek() {
+  // statm's second figure is the resident set in pages; one short read.
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char metin[128];
+  const ssize_t n = ::read(fd, metin, sizeof metin - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  metin[n] = '\0';
+  unsigned long long toplam = 0, yerlesik = 0;
+  if (std::sscanf(metin, "%llu %llu", &toplam, &yerlesik) != 2) return 0;
+  return static_cast<std::size_t>(yerlesik) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <cstdlib>
 #include <vector>
@@ -94,5 +96,15 @@ std::string modul_surumu(const wchar_t* ad) {
 
 // The C runtime's heap gives its free blocks back on request.
 void bos_bellegi_birak() { ::_heapmin(); }
+
+std::size_t tutulan_bellek() {
+  PROCESS_MEMORY_COUNTERS_EX sayaclar{};
+  sayaclar.cb = sizeof sayaclar;
+  if (!::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&sayaclar),
+                              sizeof sayaclar)) {
+    return 0;
+  }
+  return sayaclar.PrivateUsage;
+}
 
 }  // namespace platform

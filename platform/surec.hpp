@@ -2,6 +2,7 @@
 // The process itself: ending it at once, its environment, its resource
 // directory, and handing an address to the desktop's web browser.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -39,5 +40,9 @@ bool adres_ac(const std::string& adres, bool yeni_pencere);
 // rare request that needed much memory: otherwise it stays counted to the
 // process until the same area is used that much again.
 void bos_bellegi_birak();
+
+// The memory this process holds now, in bytes: its resident set on Linux,
+// its private bytes on Windows; 0 when it cannot be read.
+std::size_t tutulan_bellek();
 
 }  // namespace platform

@@ -121,6 +121,32 @@ void bildir(const tarama_ayarlari& ayarlar, tarama_asamasi asama) {
   if (ayarlar.asama_bildirimi) ayarlar.asama_bildirimi(asama);
 }
 
+// The end of a search that nobody waits for any more.
+class vazgecildi : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Arama bırakıldı: sonucunu bekleyen kalmadı."; }
+};
+
+void vazgecildiyse_bitir(const tarama_ayarlari& ayarlar) {
+  if (ayarlar.vazgecildi_mi && ayarlar.vazgecildi_mi()) throw vazgecildi();
+}
+
+// A fixed pause of the search, cut short when the search is no longer
+// wanted.
+void bekle(const tarama_ayarlari& ayarlar, milliseconds sure) {
+  if (!ayarlar.vazgecildi_mi) {
+    std::this_thread::sleep_for(sure);
+    return;
+  }
+  const steady_clock::time_point son = steady_clock::now() + sure;
+  for (;;) {
+    vazgecildiyse_bitir(ayarlar);
+    const steady_clock::time_point simdi = steady_clock::now();
+    if (simdi >= son) return;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(son - simdi, VAZGECME_ARALIGI));
+  }
+}
+
 // Answers the consent page once and waits, until `son` at the latest, for
 // the page that the answer leads to (the one the search asked for) to load;
 // gives that page's address.
@@ -225,7 +251,7 @@ void ilani_oku(tarayici::sayfa& sayfa, const tarayici::oge& ilan, const tarayici
       hazir ? *std::exchange(hazir, std::nullopt) : sayfa.tiklamaya_hazirla(ilan, "aria-label");
   std::string isim = ic::isim_temizle(tik.oznitelik);
   sayfa.hazirlanani_tikla(tik);
-  std::this_thread::sleep_for(ayarlar.tiklama_beklemesi);
+  bekle(ayarlar, ayarlar.tiklama_beklemesi);
   // The address after the click is the listing's own map page.
   const tarayici::bakis acilan =
       sonraki ? sayfa.ilkine_bak(TELEFON_SECICISI, "aria-label", *sonraki, "aria-label")
@@ -257,6 +283,7 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
     throw arama_hatasi(arama_durumu::tarayici_yok, "Tarayıcı dosyaları paket içinde bulunamadı!");
   }
   platform::satir_yaz("DEBUG: TARAYICI BULUNDU! Bot başlatılıyor...");
+  vazgecildiyse_bitir(ayarlar);
   surucu.baslat(yol);
   tarayici::sayfa sayfa = surucu.yeni_sayfa();
   bildir(ayarlar, tarama_asamasi::tarayici_acildi);
@@ -266,7 +293,7 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   bildir(ayarlar, tarama_asamasi::sayfa_yuklendi);
   // Maps fills its result list by script after the load event; only a
   // fixed pause lets it appear.
-  std::this_thread::sleep_for(ayarlar.ilk_bekleme);
+  bekle(ayarlar, ayarlar.ilk_bekleme);
 
   std::vector<tarayici::oge> bulunan = sayfa.hepsini_bul(ILAN_SECICISI);
   // Where the page was when its links were taken: the block page can also
@@ -282,12 +309,15 @@ std::vector<firma_kaydi> tara(tarayici::surucu& surucu, const std::string& sorgu
   if (bulunan.empty() && ic::tek_yer_adresi_mi(adres, ayarlar.site_adresi)) tek_yeri_oku(sayfa, sonuclar);
   std::optional<tarayici::tiklama> hazir;  // the next listing's click, made ready
   for (size_t i = 0; i < ilanlar.size(); ++i) {
+    vazgecildiyse_bitir(ayarlar);
     try {
       // A page that keeps its scripts busy or its dialogs coming would
       // otherwise hold each step for the driver's whole command time.
       tarayici::sure_siniri sinir(sayfa, steady_clock::now() + ayarlar.tiklama_beklemesi + ayarlar.ilan_payi);
       ilani_oku(sayfa, ilanlar[i], i + 1 < ilanlar.size() ? &ilanlar[i + 1] : nullptr, hazir, ayarlar,
                 sonuclar);
+    } catch (const vazgecildi&) {
+      throw;
     } catch (const std::exception&) {
       // A listing that cannot be read or opened is left out without a word.
     }
@@ -322,7 +352,7 @@ arama_sonucu isletme_ara(const std::string& sektor, const std::string& lokasyon,
   const std::string arama_linki = arama_adresi(sektor, lokasyon, ayarlar.site_adresi);
   // What earlier runs of the program could not remove (one ended by its
   // close control or a signal mid-search) goes before it can pile up.
-  tarayici::artiklari_temizle();
+  artiklari_temizle();
   // A failed launch is part of the search and caught below. Only stopping
   // the driver can make the call throw: a profile directory that cannot be
   // removed, which the caller reports; Chromium is ended all the same.
@@ -333,6 +363,11 @@ arama_sonucu isletme_ara(const std::string& sektor, const std::string& lokasyon,
   arama_sonucu sonuc;
   try {
     sonuc = biten_arama(tara(surucu, sorgu, arama_linki, ayarlar));
+  } catch (const vazgecildi& v) {
+    // Nobody is told: nobody waits. The browser goes below as after any end.
+    sonuc.durum = arama_durumu::diger;
+    sonuc.ayrinti = v.what();
+    platform::satir_yaz("Bot: " + sonuc.ayrinti);
   } catch (const std::exception& e) {
     const arama_hatasi* tur = dynamic_cast<const arama_hatasi*>(&e);
     sonuc.durum = tur != nullptr ? tur->durum() : arama_durumu::diger;
@@ -342,6 +377,8 @@ arama_sonucu isletme_ara(const std::string& sektor, const std::string& lokasyon,
   surucu.durdur();
   return sonuc;
 }
+
+void artiklari_temizle() { tarayici::artiklari_temizle(); }
 
 arama_sonucu biten_arama(std::vector<firma_kaydi> kayitlar) {
   const arama_durumu durum = kayitlar.empty() ? arama_durumu::bulunamadi : arama_durumu::bulundu;

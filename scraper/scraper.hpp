@@ -111,13 +111,27 @@ struct tarama_ayarlari {
   std::string onay_sunucusu_on_eki = ONAY_SUNUCUSU_ON_EKI;
   // Called on the searching thread at each stage when set.
   std::function<void(tarama_asamasi)> asama_bildirimi;
+  // When set, asked on the searching thread before the browser is
+  // launched, after the result page has loaded, every VAZGECME_ARALIGI of
+  // the pauses and between listings; once it says true the search ends
+  // there (browser closed, profile removed) and opens nothing more.
+  std::function<bool()> vazgecildi_mi;
 };
+
+// How often a pause of the search asks whether it is still wanted.
+inline constexpr std::chrono::milliseconds VAZGECME_ARALIGI{100};
+
+// Removes what earlier runs of the program left in the temporary folder:
+// the browser profiles of searches that were cut off (the close control, a
+// killed program) whose Chromium no longer runs. Never throws.
+void artiklari_temizle();
 
 // Runs one search for `sektor` in `lokasyon` and tells how it ended. The
 // console lines are google_maps_bot's. A result page that Google answered
 // with its unusual-traffic page (a path under /sorry/ on a Google host or
 // the site's own host), right after the load or after the first pause, is
-// a failure (engellendi); its robot check is never answered. A search that
+// a failure (engellendi); its robot check is never answered. A search whose
+// `vazgecildi_mi` says true ends as `diger`, its records dropped. A search that
 // Maps took straight to one business (the address under /maps/place/ and
 // no listing links after the pause) records that business. Throws where
 // google_maps_bot throws.

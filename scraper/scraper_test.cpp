@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -792,6 +793,49 @@ INSTANTIATE_TEST_SUITE_P(sayfalar, scraper_onay,
                                            onay_durumu{"etiket", "secim=ret"},
                                            onay_durumu{"ilk", "secim=birinci&dugme=ilk"}),
                          [](const auto& bilgi) { return std::string(bilgi.param.tur); });
+
+TEST_F(scraper_tarama, vazgecilen_arama_orada_biter_tarayicisini_kapatir_ve_baska_ilan_acmaz) {
+  // Given up in the first pause (far longer than the test waits), and
+  // between the first listing and the second.
+  const struct {
+    const char* ne;
+    tarama_asamasi asama;
+    milliseconds ilk_bekleme;
+    int ilan;
+  } vakalar[] = {
+      {"ilk bekleme", tarama_asamasi::sayfa_yuklendi, std::chrono::minutes(2), 0},
+      {"ilan arası", tarama_asamasi::ilan_bitti, milliseconds(500), 1},
+  };
+  for (const auto& v : vakalar) {
+    SCOPED_TRACE(v.ne);
+    tarama_ayarlari a = kisa_ayarlar();
+    a.ilk_bekleme = v.ilk_bekleme;
+    std::atomic<bool> gitti{false};
+    std::atomic<int> ilan{0};
+    a.asama_bildirimi = [&](tarama_asamasi asama) {
+      if (asama == tarama_asamasi::ilan_bitti) ++ilan;
+      if (asama == v.asama) gitti = true;
+    };
+    a.vazgecildi_mi = [&] { return gitti.load(); };
+    const auto bas = std::chrono::steady_clock::now();
+    arama_ciktisi s = ara("kuaför", "liste", a);
+    EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::minutes(1)) << "the pause ran out";
+    EXPECT_EQ(s.durum, arama_durumu::diger);
+    EXPECT_EQ(s.kayitlar.size(), 0u);
+    EXPECT_EQ(s.satirlar.back(), "Bot: Arama bırakıldı: sonucunu bekleyen kalmadı.");
+    EXPECT_EQ(ilan.load(), v.ilan);
+  }
+  // Asked before the launch: no browser at all, nothing asked of the site.
+  tarama_ayarlari a = kisa_ayarlar();
+  a.vazgecildi_mi = [] { return true; };
+  const size_t istek_sayisi = site_.istekler().size();
+  const arama_ciktisi s = ara("kuaför", "liste", a);
+  EXPECT_EQ(s.durum, arama_durumu::diger);
+  std::vector<std::string> satirlar = yer_satirlari("liste kuaför");
+  satirlar.back() = "Bot: Arama bırakıldı: sonucunu bekleyen kalmadı.";
+  EXPECT_EQ(s.satirlar, satirlar);
+  EXPECT_EQ(site_.istekler().size(), istek_sayisi);
+}
 
 TEST_F(scraper_tarama, es_zamanli_aramalar_birbirine_karismaz) {
   tarama_ayarlari a = kisa_ayarlar();

@@ -81,34 +81,23 @@ std::size_t kelime_sayisi() {
   return toplam;
 }
 
-TEST(urun_zeka_tablolari, sayilar) {
-  std::size_t oneri_toplami = 0;
-  for (const auto& [kod, oneriler] : ic::katalog) oneri_toplami += oneriler.size();
-  EXPECT_EQ(ic::katalog.size(), 11u);
-  EXPECT_EQ(oneri_toplami, 46u);
-  EXPECT_EQ(ic::genel_oneriler.size(), 5u);
-  ASSERT_EQ(ic::kelime_haritasi.size(), 11u);
-  EXPECT_EQ(kelime_sayisi(), 174u);
-
-  struct kategori {
-    std::string_view kod;
-    std::size_t kelime;
-    std::size_t oneri;
-  };
-  // In the order of the keyword map's rows.
-  const kategori KATEGORILER[] = {
-      {"GIDA_SERVIS", 24, 5}, {"CAFE_PASTANE", 17, 4},  {"OTO_SANAYI", 18, 5},
-      {"SAGLIK", 14, 4},      {"INSAAT_YAPI", 18, 4},   {"GUZELLIK_BAKIM", 15, 4},
-      {"KONAKLAMA", 11, 4},   {"TEKSTIL_GIYIM", 15, 4}, {"EGITIM_KIRTASIYE", 12, 4},
-      {"EMLAK_OFIS", 15, 4},  {"GENEL_MAGAZA", 15, 4},
-  };
-  for (std::size_t satir = 0; satir < std::size(KATEGORILER); ++satir) {
-    const kategori& k = KATEGORILER[satir];
-    SCOPED_TRACE(k.kod);
-    EXPECT_EQ(ic::kelime_haritasi[satir].first, k.kod);
-    EXPECT_EQ(ic::kelime_haritasi[satir].second.size(), k.kelime);
-    ASSERT_EQ(ic::katalog.count(k.kod), 1u);
-    EXPECT_EQ(ic::katalog.at(k.kod).size(), k.oneri);
+// What the catalogue holds reaches the rep as cards: every category offers
+// something, each card says what and why, and none comes twice. Which row
+// a keyword reaches, and so that every keyword and category is in use, the
+// tests below hold.
+TEST(urun_zeka_tablolari, her_kategori_bir_sey_onerir_ve_kart_iki_kez_gelmez) {
+  std::vector<std::pair<std::string_view, const std::vector<urun_onerisi>*>> listeler = {
+      {GENEL, &ic::genel_oneriler}};
+  for (const auto& [kod, oneriler] : ic::katalog) listeler.emplace_back(kod, &oneriler);
+  for (const auto& [kod, oneriler] : listeler) {
+    SCOPED_TRACE(kod);
+    EXPECT_FALSE(oneriler->empty());
+    std::set<std::string> urunler;
+    for (const urun_onerisi& o : *oneriler) {
+      EXPECT_FALSE(o.urun.empty());
+      EXPECT_FALSE(o.ozellik.empty()) << o.urun;
+      EXPECT_TRUE(urunler.insert(o.urun).second) << "iki kez: " << o.urun;
+    }
   }
 }
 
