@@ -35,9 +35,12 @@ constexpr ic::rota_kurali ROTALAR[] = {
     // The team's connection and the forwarding route: only our own page may
     // use the rep's login, to read as much as to write. A first push's
     // _bulk_docs carries thousands of leads.
-    {"/ekip-baglantisi", false, "GET, HEAD, POST, DELETE", "GET, HEAD, POST, DELETE", false, ic::GOVDE_SINIRI},
-    {"/ekip", false, "GET, HEAD, POST, PUT, DELETE", "GET, HEAD, POST, PUT, DELETE", false, ekip::GOVDE_SINIRI},
-    {"/ekip/", true, "GET, HEAD, POST, PUT, DELETE", "GET, HEAD, POST, PUT, DELETE", false, ekip::GOVDE_SINIRI},
+    {"/ekip-baglantisi", false, "GET, HEAD, POST, DELETE", "GET, HEAD, POST, DELETE", false,
+     ic::GOVDE_SINIRI},
+    {"/ekip", false, "GET, HEAD, POST, PUT, DELETE", "GET, HEAD, POST, PUT, DELETE", false,
+     ekip::GOVDE_SINIRI},
+    {"/ekip/", true, "GET, HEAD, POST, PUT, DELETE", "GET, HEAD, POST, PUT, DELETE", false,
+     ekip::GOVDE_SINIRI},
 };
 
 // cpp-httplib reads no body beyond this: the largest that any route takes.
