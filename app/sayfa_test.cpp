@@ -2433,24 +2433,29 @@ TEST_F(sayfa_defter, altmis_bin_adaylik_defter_kendi_json_yedeginden_geri_yuklen
   ac();
   defter_hazir();
   constexpr int ADET = 60000;
-  ASSERT_EQ(
-      js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
-         "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite'),"
-         "    d = tx.objectStore('adaylar'); const t0 = Date.parse('2026-01-01T00:00:00.000Z');"
-         "  for (let i = 0; i < " +
-         std::to_string(ADET) +
-         "; i++) { const z = new Date(t0 + i * 1000).toISOString();"
-         "    d.put({ sema: 3, firma_adi: 'İşletme ' + i + ' “kırtasiye”', puan: '4,5', telefon: '0532 ' +"
-         "      String(1000000 + i).slice(1), mail: '-', durum: 'Arandı', link:"
-         "      'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z', sektor: 'kırtasiye',"
-         "      il_ilce: 'Kadıköy', not: 'Not ' + i + ': geri ara; \"çarşamba\"', eklenme: z, degisim: z,"
-         "      takip_tarihi: i % 10 ? '' : '2027-01-15', takip_saati: '', takip_notu: '', takip_degisim: '',"
-         "      takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
-         "      gorusmeler: [{ zaman: z, sonuc: 'Meşgul', not: '' }] },"
-         "      'yer:/maps/place/Isletme ' + i + '/@41,29,17z'); }"
-         "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; "
-         "})"),
-      true);
+  // Written in parts, each a command that a loaded machine answers in time.
+  constexpr int PARCA = 10000;
+  for (int bas = 0; bas < ADET; bas += PARCA) {
+    ASSERT_EQ(
+        js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
+           "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite'),"
+           "    d = tx.objectStore('adaylar'); const t0 = Date.parse('2026-01-01T00:00:00.000Z');"
+           "  for (let i = " +
+           std::to_string(bas) + "; i < " + std::to_string(bas + PARCA) +
+           "; i++) { const z = new Date(t0 + i * 1000).toISOString();"
+           "    d.put({ sema: 3, firma_adi: 'İşletme ' + i + ' “kırtasiye”', puan: '4,5', telefon: '0532 ' +"
+           "      String(1000000 + i).slice(1), mail: '-', durum: 'Arandı', link:"
+           "      'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z', sektor: 'kırtasiye',"
+           "      il_ilce: 'Kadıköy', not: 'Not ' + i + ': geri ara; \"çarşamba\"', eklenme: z, degisim: z,"
+           "      takip_tarihi: i % 10 ? '' : '2027-01-15', takip_saati: '', takip_notu: '', takip_degisim: "
+           "'',"
+           "      takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
+           "      gorusmeler: [{ zaman: z, sonuc: 'Meşgul', not: '' }] },"
+           "      'yer:/maps/place/Isletme ' + i + '/@41,29,17z'); }"
+           "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; "
+           "})"),
+        true);
+  }
   ac();
   defter_hazir();
   test_destek::gecici_klasor indirilenler{"dorvek_buyuk_yedek_"};
@@ -2469,7 +2474,7 @@ TEST_F(sayfa_defter, altmis_bin_adaylik_defter_kendi_json_yedeginden_geri_yuklen
   ASSERT_EQ(ornek["firma_adi"], "İşletme 12345 “kırtasiye”");
 
   surucu_.kapat();
-  surucu_.baslat(test_destek::chromium_yolu());
+  test_destek::chromium_baslat(surucu_);
   sayfa_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
   ac();
   defter_hazir();
