@@ -1,13 +1,20 @@
 // The wiring: ties the other files to the page's elements in the order the page comes up, and opens the book.
 
 import { dosyaMetni } from './metin.js';
-import { csvParcalayici, defterCsv, defterDosyaAdi, defterJson, iceAktarmaRaporu, yedekParcalayici } from './defter_aktarim.js';
+import {
+  csvParcalayici, defterCsv, defterDosyaAdi, defterJson, iceAktarmaRaporu, yedekParcalayici
+} from './defter_aktarim.js';
 import { bul, hataGoster, indir, mesajVer } from './yardimcilar.js';
-import { defterDeposu, defterHatasi, defteriAc, defteriIceAktar, digerSekmeleriDinle, iceAktarmayiBitir, parcayiIceAktar, yeniIceAktarma } from './defter_deposu.js';
+import {
+  defterDeposu, defterHatasi, defteriAc, defteriIceAktar, digerSekmeleriDinle, iceAktarmayiBitir, parcayiIceAktar,
+  yeniIceAktarma
+} from './defter_deposu.js';
 import { aramaFormunuKur, kapatmayiKur } from './arama.js';
 import { sonuclariKur } from './sonuclar.js';
 import { gorusmeleriBagla } from './gorusme_gorunumu.js';
-import { bugunuGoster, bugunuKur, siralamayiKur, siralamayiTazele, takipListesiniBagla, takvimeAktar } from './takip_gorunumu.js';
+import {
+  bugunuGoster, bugunuKur, siralamayiKur, siralamayiTazele, takipListesiniBagla, takvimeAktar
+} from './takip_gorunumu.js';
 import { kaliciligiIste, kaliciligiOku, yedekAlindi, yedekDugmeleriniKur } from './yedek_gorunumu.js';
 import {
   defterSuzgecleriniKur, defteriGoster, geriAlmayiKur, isaretleriGoster, kaydedilemedi, listeyiGoster, satiriTazele, sayilariGoster,

@@ -1,7 +1,9 @@
 // The book's store: the browser's IndexedDB, its transactions, and the word to the other tabs; it knows no view.
 
 import { TAKIP_GORUNENLER, takipDegistir } from './takip.js';
-import { anahtarBul, birlestir, defter, gorusmeEklenmis, kaydiCoz, kaydiYerlestir, simdi, tekillestir, yeniAday } from './defter_modeli.js';
+import {
+  anahtarBul, birlestir, defter, gorusmeEklenmis, kaydiCoz, kaydiYerlestir, simdi, tekillestir, yeniAday
+} from './defter_modeli.js';
 import { dosyaAdaylari, hamlariSec } from './defter_aktarim.js';
 
 // The rep's leads live in this browser profile's own database for the

@@ -6,7 +6,9 @@ import { bul, gecikmeliKayit, hataGoster, mesajVer, oge, tarihMetni, telefonBagl
 import { adayiDegistir, adayiSil, defterHatasi, deftereEkle, geriAl } from './defter_deposu.js';
 import { bilinenArama, kayitlariOku, sonucSatirlari } from './sonuclar.js';
 import { gorusmeKutusu, gorusmeKutusunuGuncelle, sonucGorusmesiniGoster } from './gorusme_gorunumu.js';
-import { bugunuGoster, durumHucresiniGoster, siralamayiTazele, takipDuzenleyici, takipDuzenleyicisiniGuncelle } from './takip_gorunumu.js';
+import {
+  bugunuGoster, durumHucresiniGoster, siralamayiTazele, takipDuzenleyici, takipDuzenleyicisiniGuncelle
+} from './takip_gorunumu.js';
 import { kaliciligiIste, yedegiGoster } from './yedek_gorunumu.js';
 
 var SAYFA_BOYU = 50;

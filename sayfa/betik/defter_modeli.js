@@ -2,7 +2,10 @@
 
 import { ALANLAR } from './sayfa_verisi.js';
 import { katla, telefonuBicimle } from './metin.js';
-import { TAKIP_ALANLARI, TAKIP_GORUNENLER, TAKIP_SIRASI, gecerliGun, gecerliSaat, iceAlinanDurum, isoZamani, takipBirlestir, takipDurumu, takipSirasi, takipVar } from './takip.js';
+import {
+  TAKIP_ALANLARI, TAKIP_GORUNENLER, TAKIP_SIRASI, gecerliGun, gecerliSaat, iceAlinanDurum, isoZamani, takipBirlestir,
+  takipDurumu, takipSirasi, takipVar
+} from './takip.js';
 import { dosyadanGorusmeler, gorusmeBirlestir, gorusmeleriCoz, sonGorusme } from './gorusme.js';
 
 export var KAYIT_SEMASI = 3;

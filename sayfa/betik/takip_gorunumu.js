@@ -1,7 +1,10 @@
 // Follow-ups on screen: the editor on a lead's row and on a result in the book, "Bugün aranacaklar", the header count.
 
 import { gorunenAd } from './metin.js';
-import { HIZLI_SECIMLER, bugunAranacaklar, csvGunu, gecerliGun, gecerliSaat, gunMetni, hizliTarih, icsOlustur, takipDurumu, takipVar, takvimDurumu } from './takip.js';
+import {
+  HIZLI_SECIMLER, bugunAranacaklar, csvGunu, gecerliGun, gecerliSaat, gunMetni, hizliTarih, icsOlustur, takipDurumu,
+  takipVar, takvimDurumu
+} from './takip.js';
 import { defter, ekranDegeri, siraliAdaylar } from './defter_modeli.js';
 import { defterDosyaAdi } from './defter_aktarim.js';
 import { bul, gecikmeliKayit, hataGoster, indir, mesajVer, oge, telefonBaglantilari } from './yardimcilar.js';
