@@ -243,9 +243,9 @@ export function bugunuGoster() {
   var imza = JSON.stringify([gosterilecek.map(function (g) {
     return [g.anahtar, g.durum, takipMetni(g.k), g.k.telefon, g.k.firma_adi];
   }), sonrakiSorulanlar, liste.length]);
-  var sayac = bul('bugun-sayaci');
-  sayac.textContent = 'Bugün ' + liste.length + ' arama';
-  sayac.hidden = liste.length === 0;
+  var bugunSayaci = bul('bugun-sayaci');
+  bugunSayaci.textContent = 'Bugün ' + liste.length + ' arama';
+  bugunSayaci.hidden = liste.length === 0;
   if (imza === bugunImzasi) return;
   bugunImzasi = imza;
   var kap = bul('bugun-listesi');
