@@ -1094,7 +1094,7 @@ std::vector<std::string> yabanci_kaynaklar(const std::string& sayfa) {
 TEST(app_sablon, sayfa_baska_bir_kokenden_hicbir_sey_yuklemez_ve_oraya_bir_sey_gondermez) {
   std::ifstream dosya(fs::path(DORVEK_SABLONLAR) / "index.html");
   const std::string s((std::istreambuf_iterator<char>(dosya)), std::istreambuf_iterator<char>());
-  ASSERT_THAT(s, HasSubstr("fetch('/programi_kapat'"));
+  ASSERT_THAT(s, HasSubstr("fetch(\"/programi_kapat\""));
   EXPECT_EQ(yabanci_kaynaklar(s), std::vector<std::string>{});
 
   // The check itself: each of these, put into the page, is found.

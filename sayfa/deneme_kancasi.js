@@ -1,4 +1,13 @@
-// Only in the test build's page: the page's own functions for the Chromium tests and the benchmarks.
+// Only in the test build's page, whose entry it is: the page as it ships, then the page's own functions for the
+// Chromium tests and the benchmarks.
+
+import { acilisSuresi, iceAktar } from './betik/baglanti.js';
+import { csvOlustur, hucreyiCoz, katla, telefonuBicimle, tsvOlustur } from './betik/metin.js';
+import { anahtarBul } from './betik/defter_modeli.js';
+import { defterCsv, defterJson, iceAktarmaRaporu } from './betik/defter_aktarim.js';
+import { defterDeposu } from './betik/defter_deposu.js';
+import { sonucDosyaAdi, sonucSatirlariTablosu } from './betik/sonuclar.js';
+import { bugunuYenidenCiz } from './betik/takip_gorunumu.js';
 
 window.dorvek = {
   sonucCsv: function () { return csvOlustur(sonucSatirlariTablosu()); },

@@ -1,31 +1,69 @@
-// ESLint for the page's scripts (scripts/lint-page): each file may use only what the files before it declare.
-'use strict';
+// ESLint for the page's scripts (scripts/lint-page): each file a module that imports what it uses, no cycle between files.
 
-const fs = require('node:fs');
-const path = require('node:path');
-const js = require('@eslint/js');
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import js from '@eslint/js';
 
-const betik = (d) => fs.readFileSync(path.join(__dirname, 'betik', d), 'utf8');
-const sira = fs.readFileSync(path.join(__dirname, 'betikler.txt'), 'utf8').split('\n')
-  .map((s) => s.trim()).filter((s) => s && !s.startsWith('#'));
-// The page runs the files one after the other in one scope: what one
-// declares at its top level is the next files' to use.
-const bildirdikleri = (kod) => [...kod.matchAll(/^(?:function|var) ([A-Za-z_$][\w$]*)/gm)].map((m) => m[1]);
-
-// What of the browser each file may touch. The model, the book's files and
-// the text rules know no browser at all (the text rules decode a file's
-// bytes with TextDecoder, which Node has too); the store knows the database
-// and the channel between tabs, never the document.
+// What of the browser each file may touch; a file not named here touches
+// none of it. The model, the book's files and the text rules know no
+// browser at all (the text rules decode a file's bytes with TextDecoder,
+// which Node has too); the store knows the database and the channel
+// between tabs, never the document; the views and the wiring are the page.
 const TARAYICI = ['window', 'document', 'navigator', 'URL', 'Blob', 'performance', 'fetch'];
 const IZINLER = {
   'sayfa_verisi.js': ['document'],
   'metin.js': ['TextDecoder'],
-  'takip.js': [],
-  'yedek.js': [],
-  'gorusme.js': [],
-  'defter_modeli.js': [],
-  'defter_aktarim.js': [],
   'defter_deposu.js': ['indexedDB', 'DOMException', 'BroadcastChannel'],
+  'yardimcilar.js': TARAYICI,
+  'arama.js': TARAYICI,
+  'sonuclar.js': TARAYICI,
+  'gorusme_gorunumu.js': TARAYICI,
+  'takip_gorunumu.js': TARAYICI,
+  'yedek_gorunumu.js': TARAYICI,
+  'defter_gorunumu.js': TARAYICI,
+  'baglanti.js': TARAYICI,
+};
+
+// The files a module imports from the tree (`./x.js`), read from its text.
+const YEREL_ICE_AKTARMA = /^\s*(?:import|export)\b[^'";]*?\bfrom\s*['"](\.{1,2}\/[^'"]+)['"]|^\s*import\s*['"](\.{1,2}\/[^'"]+)['"]/gm;
+function yerelleri(dosya) {
+  let kod;
+  try { kod = fs.readFileSync(dosya, 'utf8'); } catch { return []; }
+  return [...kod.matchAll(YEREL_ICE_AKTARMA)].map((m) => path.resolve(path.dirname(dosya), m[1] || m[2]));
+}
+
+// A cycle between files: the import names a file that, along its own
+// imports, comes back to this one. The page's files run in the order of
+// their imports, so a cycle leaves one of them using what is not made yet.
+const donguYok = {
+  meta: { type: 'problem', schema: [], messages: { dongu: 'A ring of imports between files: {{yol}}' } },
+  create(context) {
+    const bu = path.resolve(context.filename);
+    function yolBul(bas) {
+      const gorulen = new Set();
+      const ara = (d, yol) => {
+        if (d === bu) return yol;
+        if (gorulen.has(d)) return null;
+        gorulen.add(d);
+        for (const s of yerelleri(d)) {
+          const bulunan = ara(s, [...yol, s]);
+          if (bulunan) return bulunan;
+        }
+        return null;
+      };
+      return ara(bas, [bas]);
+    }
+    function denetle(dugum) {
+      if (!dugum.source || !/^\.{1,2}\//.test(dugum.source.value)) return;
+      const yol = yolBul(path.resolve(path.dirname(bu), dugum.source.value));
+      if (yol) {
+        const ad = (d) => path.relative(path.dirname(bu), d) || path.basename(d);
+        context.report({ node: dugum, messageId: 'dongu', data: { yol: [bu, ...yol].map(ad).join(' → ') } });
+      }
+    }
+    return { ImportDeclaration: denetle, ExportNamedDeclaration: denetle, ExportAllDeclaration: denetle };
+  },
 };
 
 const ortak = {
@@ -42,49 +80,40 @@ const ortak = {
   ],
   'no-implied-eval': 'error',
   'no-new-func': 'error',
+  'no-unused-vars': ['error', { vars: 'all', caughtErrors: 'none' }],
 };
+const modul = (globals) => ({ ecmaVersion: 2022, sourceType: 'module', globals });
+const salt = (adlar) => Object.fromEntries(adlar.map((a) => [a, 'readonly']));
 
-const oncekiler = [];
-const dosyalar = sira.map((d) => {
-  const kod = betik(d);
-  const kendi = bildirdikleri(kod);
-  const sonrakiler = sira.slice(sira.indexOf(d) + 1).map(betik).concat(betik('../deneme_kancasi.js')).join('\n');
-  // A top-level name that no later file uses must be used in its own.
-  const disaridanKullanilan = kendi.filter((a) => new RegExp(`\\b${a.replace(/\$/g, '\\$')}\\b`).test(sonrakiler));
-  const genel = {};
-  for (const a of oncekiler) genel[a] = 'readonly';
-  for (const a of (d in IZINLER ? IZINLER[d] : TARAYICI)) genel[a] = 'readonly';
-  oncekiler.push(...kendi);
-  return {
+const burasi = path.dirname(fileURLToPath(import.meta.url));
+const betikler = fs.readdirSync(path.join(burasi, 'betik')).filter((d) => d.endsWith('.js'));
+const sayfaninkiler = betikler.filter((d) => IZINLER[d] === TARAYICI);
+
+export default [
+  { ignores: ['node_modules/**'] },
+  {
+    files: ['betik/**/*.js', 'deneme_kancasi.js'],
+    plugins: { sayfa: { rules: { 'dongu-yok': donguYok } } },
+    languageOptions: modul({}),
+    rules: { ...ortak, 'sayfa/dongu-yok': 'error' },
+  },
+  ...betikler.filter((d) => d in IZINLER).map((d) => ({
     files: [`betik/${d}`],
-    languageOptions: { ecmaVersion: 2022, sourceType: 'script', globals: genel },
+    languageOptions: modul(salt(IZINLER[d])),
+  })),
+  // A file that knows no page imports none of the page's files either.
+  ...betikler.filter((d) => IZINLER[d] !== TARAYICI).map((d) => ({
+    files: [`betik/${d}`],
     rules: {
-      ...ortak,
-      'no-unused-vars': ['error', {
-        vars: 'all', caughtErrors: 'none',
-        varsIgnorePattern: disaridanKullanilan.length ? `^(${disaridanKullanilan.join('|')})$` : '^$',
+      'no-restricted-imports': ['error', {
+        paths: sayfaninkiler.map((s) => ({ name: `./${s}`, message: 'A file that knows no page imports none of its files.' })),
       }],
     },
-  };
-});
-
-const tumu = {};
-for (const a of oncekiler) tumu[a] = 'readonly';
-
-module.exports = [
-  { ignores: ['node_modules/**'] },
-  ...dosyalar,
+  })),
+  { files: ['deneme_kancasi.js'], languageOptions: modul(salt(['window'])) },
   {
-    files: ['deneme_kancasi.js'],
-    languageOptions: { ecmaVersion: 2022, sourceType: 'script', globals: { ...tumu, window: 'writable' } },
+    files: ['test/**/*.js', 'test/**/*.mjs', 'eslint.config.js', 'stylelint.config.js'],
+    languageOptions: modul({}),
     rules: ortak,
-  },
-  {
-    files: ['test/**/*.js', 'eslint.config.js', 'stylelint.config.js'],
-    languageOptions: {
-      ecmaVersion: 2022, sourceType: 'commonjs',
-      globals: { require: 'readonly', module: 'writable', __dirname: 'readonly' },
-    },
-    rules: { ...ortak, 'no-unused-vars': ['error', { caughtErrors: 'none' }] },
   },
 ];

@@ -1,7 +1,5 @@
 // Stylelint for the page's style sheet (scripts/lint-page): the rules that find mistakes, not a house style.
-'use strict';
-
-module.exports = {
+export default {
   rules: {
     'at-rule-no-unknown': true,
     'block-no-empty': true,

@@ -1,5 +1,8 @@
 // The search form: the last search kept in this tab, the progress of a running search, and the close control.
 
+import { EN_COK_ILAN, ILAN_BASINA_SN, SABIT_BEKLEME_SN } from './sayfa_verisi.js';
+import { bul, mesajVer } from './yardimcilar.js';
+
 // The server never sends the search texts back, so the page remembers
 // what was submitted for the answer page and for a reload.
 var SON_ARAMA = 'dorvek.sonArama';
@@ -81,7 +84,7 @@ function aramayiBitir() {
 // Fills the form with the last search and follows the next one. Returns
 // the search this page answers (null when it answers none or the tab does
 // not know its texts), whether a search ran and how it ended.
-function aramaFormunuKur() {
+export function aramaFormunuKur() {
   aramaFormu = bul('arama-formu');
   var sektorKutusu = bul('sektor');
   var yerKutusu = bul('il_ilce');
@@ -131,7 +134,7 @@ function kapandiGoster() {
   bul('kapandi-basligi').focus();
 }
 
-function kapatmayiKur() {
+export function kapatmayiKur() {
   bul('kapat-formu').addEventListener('submit', function (olay) {
     olay.preventDefault();
     if (!window.confirm('DORVEK kapatılsın mı? Süren bir arama varsa yarıda kalır.')) return;

@@ -1,15 +1,36 @@
 // The wiring: ties the other files to the page's elements in the order the page comes up, and opens the book.
 
+import { dosyaMetni } from './metin.js';
+import {
+  csvParcalayici, defterCsv, defterDosyaAdi, defterJson, iceAktarmaRaporu, yedekParcalayici
+} from './defter_aktarim.js';
+import { bul, hataGoster, indir, mesajVer } from './yardimcilar.js';
+import {
+  defterDeposu, defterHatasi, defteriAc, defteriIceAktar, digerSekmeleriDinle, iceAktarmayiBitir, parcayiIceAktar,
+  yeniIceAktarma
+} from './defter_deposu.js';
+import { aramaFormunuKur, kapatmayiKur } from './arama.js';
+import { sonuclariKur } from './sonuclar.js';
+import { gorusmeleriBagla } from './gorusme_gorunumu.js';
+import {
+  bugunuGoster, bugunuKur, siralamayiKur, siralamayiTazele, takipListesiniBagla, takvimeAktar
+} from './takip_gorunumu.js';
+import { kaliciligiIste, kaliciligiOku, yedekAlindi, yedekDugmeleriniKur } from './yedek_gorunumu.js';
+import {
+  defterSuzgecleriniKur, defteriGoster, geriAlmayiKur, isaretleriGoster, kaydedilemedi, listeyiGoster, satiriTazele, sayilariGoster,
+  sonucDugmeleriniKur
+} from './defter_gorunumu.js';
+
 // A file up to this size is read whole, in whatever encoding it was saved
 // (Excel's); a larger one, as every large backup of the book is, is read
 // in parts of PARCA bytes (it must then be UTF-8, as the book writes), so
 // that a book of any size can be restored from its own backup.
 var EN_BUYUK_DOSYA = 20 * 1024 * 1024;
 var PARCA = 4 * 1024 * 1024;
-var acilisSuresi = null;  // when the book was open and shown, in ms since the page began
+export var acilisSuresi = null;  // when the book was open and shown, in ms since the page began
 
 // Reads a file into the book and shows the book as it then is.
-function iceAktar(metin) {
+export function iceAktar(metin) {
   return defteriIceAktar(metin).then(function (s) {
     if (s.eklenen) kaliciligiIste();
     defteriGoster();
@@ -88,23 +109,14 @@ defterDeposu.uyar = hataGoster;
 digerSekmeleriDinle(defteriGoster, function (e) { hataGoster('Defter okunamadı: ' + defterHatasi(e)); });
 defterSuzgecleriniKur();
 sonucDugmeleriniKur();
-defterListesi.satiriTazele = function (anahtar) {
-  var tr = satirlar.get(anahtar);
-  if (tr) satiriGuncelle(tr, anahtar);
-};
-defterListesi.kaydedilemedi = function (anahtar, degisiklik, hata) {
-  kaydedilemedi(anahtar, degisiklik, hata, satirlar.get(anahtar));
-};
-defterListesi.hataGoster = hataGoster;
-gorusmeGorunumu.hataGoster = hataGoster;
-gorusmeGorunumu.degisti = function (anahtar) {
-  defterListesi.satiriTazele(anahtar);
+takipListesiniBagla({ satiriTazele: satiriTazele, kaydedilemedi: kaydedilemedi, listeyiGoster: listeyiGoster });
+gorusmeleriBagla(function (anahtar) {
+  satiriTazele(anahtar);
   sayilariGoster();
   isaretleriGoster();
   bugunuGoster();
   siralamayiTazele();
-};
-defterListesi.listeyiGoster = listeyiGoster;
+});
 siralamayiKur();
 bugunuKur();
 geriAlmayiKur();

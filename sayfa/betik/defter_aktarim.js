@@ -1,8 +1,14 @@
 // The book's files: its CSV and JSON backup, and reading such a file back into leads; no DOM, no storage.
 
-var DEFTER_BASLIKLARI = BASLIKLAR.concat(['Sektör', 'İl / İlçe', 'Not', 'Eklenme', 'Son Değişiklik', 'Takip Tarihi',
+import { ALANLAR, BASLIKLAR } from './sayfa_verisi.js';
+import { bugun, csvCoz, csvOlustur, disaAktarilan, dosyaAdi, hucreyiCoz, katla } from './metin.js';
+import { csvGunu, csvGunuCoz, csvSaatiCoz, csvZamani, csvZamaniniCoz } from './takip.js';
+import { sonGorusme } from './gorusme.js';
+import { KAYIT_SEMASI, defter, dosyadakiBilgi, dosyadanAday, kaydiCoz, siraliAdaylar } from './defter_modeli.js';
+
+export var DEFTER_BASLIKLARI = BASLIKLAR.concat(['Sektör', 'İl / İlçe', 'Not', 'Eklenme', 'Son Değişiklik', 'Takip Tarihi',
                                           'Takip Saati', 'Takip Notu']);
-var DEFTER_SUTUNLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim', 'takip_tarihi', 'takip_saati',
+export var DEFTER_SUTUNLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim', 'takip_tarihi', 'takip_saati',
                                        'takip_notu']);
 
 // The dates as Turkish Excel shows and reads them, in the rep's own time;
@@ -14,7 +20,7 @@ var CSV_OKUMASI = { eklenme: csvZamaniniCoz, degisim: csvZamaniniCoz, takip_tari
 // Only the JSON backup keeps every call, and reads them back.
 var GORUSME_BASLIKLARI = ['Son Görüşme', 'Son Görüşme Sonucu', 'Görüşme Sayısı'];
 
-function defterCsv() {
+export function defterCsv() {
   return csvOlustur([DEFTER_BASLIKLARI.concat(GORUSME_BASLIKLARI)].concat(siraliAdaylar().map(function (g) {
     var son = sonGorusme(g.k);
     return DEFTER_SUTUNLARI.map(function (al) {
@@ -43,7 +49,7 @@ function cokDerinMi(deger) {
 // The backup: one lead to a line, so that it stays as small as its data
 // and can be read back in parts. An unreadable record that cannot be
 // written (nested too deep) stays in the book and out of the file.
-function defterJson() {
+export function defterJson() {
   var satirlar = siraliAdaylar().map(function (g) { return JSON.stringify(g.k); });
   var bozuklar = [];
   defter.bozuklar.forEach(function (deger, anahtar) {
@@ -55,9 +61,9 @@ function defterJson() {
       bozuklar.join(',\n') + '\n]}\n';
 }
 
-function defterDosyaAdi(uzanti) { return dosyaAdi(['dorvek_defter', bugun()], uzanti); }
+export function defterDosyaAdi(uzanti) { return dosyaAdi(['dorvek_defter', bugun()], uzanti); }
 
-function csvAdaylari(metin) {
+export function csvAdaylari(metin) {
   var satirlar = csvCoz(metin);
   if (!satirlar.length) return { adaylar: [], bozuk: 0 };
   var basliklar = satirlar[0].map(function (b) { return katla(hucreyiCoz(b).trim()); });
@@ -108,7 +114,7 @@ function yedekKayitlari(adaylarListesi, okunamayanlar, r) {
   return r;
 }
 
-function jsonAdaylari(metin) {
+export function jsonAdaylari(metin) {
   var veri = JSON.parse(metin);
   var liste = Array.isArray(veri) ? veri : veri && Array.isArray(veri.adaylar) ? veri.adaylar : null;
   if (!liste) throw new Error(YEDEK_DEGIL);
@@ -126,7 +132,7 @@ var YEDEK_DEGIL = 'Dosya bir DORVEK defter yedeği değil.';
 // (and throws when it was no backup). Any backup of the book reads so,
 // this one's (a record to a line) or the older indented ones: it follows
 // the JSON's structure, not its lines.
-function yedekParcalayici() {
+export function yedekParcalayici() {
   var derinlik = 0, dizgide = false, kacis = false;
   var kokNesne = false, hedef = '', ogeDerinligi = 0, bulundu = false;
   var anahtarBasi = -1, anahtarParcasi = '', sonDizgi = '';  // the last text read in the top object
@@ -200,7 +206,7 @@ function yedekParcalayici() {
 // A CSV read piece by piece: `ekle(metin)` gives the leads of the rows
 // completed in it (a line break inside quotes is no row's end), each part
 // read with the file's header row; `bitir()` gives the last row's.
-function csvParcalayici() {
+export function csvParcalayici() {
   var baslik = null, kalan = '', tirnakta = false;
   function oku(satirlar) {
     return satirlar ? csvAdaylari(baslik + '\n' + satirlar) : { adaylar: [], bozuk: 0, gecersiz: 0 };
@@ -238,7 +244,7 @@ function csvParcalayici() {
 // each key, and none under a key that a readable lead of the same file
 // takes, since a record that cannot be read never replaces one that can.
 // `okunanlar` is the file's leads by key.
-function hamlariSec(ham, okunanlar) {
+export function hamlariSec(ham, okunanlar) {
   var secilen = new Map(), atlanan = 0;
   ham.forEach(function (b) {
     if (okunanlar.has(b.anahtar) || secilen.has(b.anahtar)) { atlanan++; return; }
@@ -248,11 +254,11 @@ function hamlariSec(ham, okunanlar) {
 }
 
 // A file's leads, JSON or CSV by its first character; throws when it is neither.
-function dosyaAdaylari(metin) {
+export function dosyaAdaylari(metin) {
   return /^\s*[[{]/.test(metin.replace(/^\uFEFF/, '')) ? jsonAdaylari(metin) : csvAdaylari(metin);
 }
 
-function iceAktarmaRaporu(s) {
+export function iceAktarmaRaporu(s) {
   return 'İçe aktarma bitti: ' + s.eklenen + ' eklendi, ' + s.guncellenen + ' güncellendi, ' + s.atlanan + ' atlandı.' +
       (s.gecersiz ? ' ' + s.gecersiz + ' geçersiz tarih ya da saat okunmadı.' : '');
 }

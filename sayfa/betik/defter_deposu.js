@@ -1,5 +1,11 @@
 // The book's store: the browser's IndexedDB, its transactions, and the word to the other tabs; it knows no view.
 
+import { TAKIP_GORUNENLER, takipDegistir } from './takip.js';
+import {
+  anahtarBul, birlestir, defter, gorusmeEklenmis, kaydiCoz, kaydiYerlestir, simdi, tekillestir, yeniAday
+} from './defter_modeli.js';
+import { dosyaAdaylari, hamlariSec } from './defter_aktarim.js';
+
 // The rep's leads live in this browser profile's own database for the
 // page's address; the program keeps nothing. Every write is a transaction
 // and the screen says "saved" only once it has completed.
@@ -13,7 +19,7 @@ var VERITABANI_YUKSELTMELERI = [
   function (db) { db.createObjectStore(DEPO); }  // 0 -> 1: leads under their key, kept out of line
 ];
 
-var defterDeposu = {
+export var defterDeposu = {
   db: null,
   acilisHatasi: null,
   hazir: null,               // the promise that writes wait for: the book opened and read
@@ -21,7 +27,7 @@ var defterDeposu = {
 };
 
 // The reason a write was refused, as the rep reads it.
-function defterHatasi(hata) {
+export function defterHatasi(hata) {
   var ad = hata && hata.name;
   var neden = ad === 'QuotaExceededError' ? 'Tarayıcının depolama alanı dolu.' :
       ad === 'NotFoundError' ? 'Aday defterde yok; başka bir sekmede silinmiş olabilir.' :
@@ -57,7 +63,7 @@ function veritabaniniAc() {
 
 // Opens the book and reads it whole; a failure is kept as the reason every
 // later write gives.
-function defteriAc() {
+export function defteriAc() {
   return veritabaniniAc().then(function (db) {
     defterDeposu.db = db;
     return hepsiniOku();
@@ -139,7 +145,7 @@ function duyur(anahtarlar) {
 
 // Another tab changed the book: what it names is read again, then
 // `okundu` or `okunamadi(hata)` is called.
-function digerSekmeleriDinle(okundu, okunamadi) {
+export function digerSekmeleriDinle(okundu, okunamadi) {
   if (!kanal) return;
   kanal.onmessage = function (olay) {
     var m = olay.data || {};
@@ -155,7 +161,7 @@ function digerSekmeleriDinle(okundu, okunamadi) {
 
 // Adds the records not yet in the book, with the search they came from; a
 // lead already there, readable or not, is left exactly as it is.
-function deftereEkle(kayitlar, arama) {
+export function deftereEkle(kayitlar, arama) {
   var zaman = simdi();
   var adaylar = kayitlar.map(function (k) { return [anahtarBul(k), yeniAday(k, arama, zaman)]; });
   return yazmaIslemi(function (depo, sonucuVer) {
@@ -181,7 +187,7 @@ function deftereEkle(kayitlar, arama) {
 
 // Changes some fields of one lead, read afresh inside the transaction:
 // another tab's change to another field is kept.
-function adayiDegistir(anahtar, degisiklik) {
+export function adayiDegistir(anahtar, degisiklik) {
   var zaman = simdi();
   return yazmaIslemi(function (depo, sonucuVer) {
     var istek = depo.get(anahtar);
@@ -207,7 +213,7 @@ function adayiDegistir(anahtar, degisiklik) {
 // Logs a call of one lead, read afresh inside the transaction (a call
 // logged in another tab meanwhile is kept), with `degisiklik` (the follow-up
 // done, or nothing) in the same write. Resolves with the lead as stored.
-function gorusmeyiKaydet(anahtar, gorusme, degisiklik) {
+export function gorusmeyiKaydet(anahtar, gorusme, degisiklik) {
   var zaman = simdi();
   var g = { zaman: zaman, sonuc: gorusme.sonuc, not: gorusme.not };
   return yazmaIslemi(function (depo, sonucuVer) {
@@ -232,7 +238,7 @@ function gorusmeyiKaydet(anahtar, gorusme, degisiklik) {
 // Removes what is stored under the key, a lead or an unreadable record;
 // resolves with the value exactly as it was stored (undefined: there was
 // none), which geriAl can put back whole, fields of any shape included.
-function adayiSil(anahtar) {
+export function adayiSil(anahtar) {
   return yazmaIslemi(function (depo, sonucuVer) {
     var istek = depo.get(anahtar);
     istek.onsuccess = istekte(istek.transaction, function (o) {
@@ -252,7 +258,7 @@ function adayiSil(anahtar) {
 // the change time the change left, or '' when it left nothing }. A key
 // whose record has changed again since is left alone: the undo never takes
 // away what came after it. Resolves with the keys put back.
-function geriAl(adimlar) {
+export function geriAl(adimlar) {
   return yazmaIslemi(function (depo, sonucuVer) {
     var geriAlinan = [];
     sonucuVer(geriAlinan);
@@ -278,20 +284,20 @@ function geriAl(adimlar) {
 // Merges a file's leads by key (see birlestir) and keeps the unreadable
 // records of a backup under keys not yet taken; the book is read again
 // afterwards. Resolves with the counts.
-function defteriIceAktar(metin) {
+export function defteriIceAktar(metin) {
   var sonuc = yeniIceAktarma();
   return parcayiIceAktar(dosyaAdaylari(metin), sonuc).then(function () { return iceAktarmayiBitir(sonuc); });
 }
 
 // The counts of one import, and the keys it has merged so far: a file read
 // in parts counts a lead that comes twice once, as one read whole does.
-function yeniIceAktarma() {
+export function yeniIceAktarma() {
   return { eklenen: 0, guncellenen: 0, atlanan: 0, anahtarlar: [], gecersiz: 0, gorulen: new Set(), zaman: simdi() };
 }
 
 // One part of a file ({ adaylar, bozuk, ham, gecersiz }), merged in one
 // transaction; the counts go into `sonuc`.
-function parcayiIceAktar(okunan, sonuc) {
+export function parcayiIceAktar(okunan, sonuc) {
   var tekil = tekillestir(okunan.adaylar);
   var ham = hamlariSec((okunan.ham || []).filter(function (b) { return !sonuc.gorulen.has(b.anahtar); }), tekil.adaylar);
   sonuc.atlanan += okunan.bozuk + tekil.atlanan + ham.atlanan;
@@ -323,7 +329,7 @@ function parcayiIceAktar(okunan, sonuc) {
   });
 }
 
-function iceAktarmayiBitir(sonuc) {
+export function iceAktarmayiBitir(sonuc) {
   return hepsiniOku().then(function () {
     duyur(null);
     return { eklenen: sonuc.eklenen, guncellenen: sonuc.guncellenen, atlanan: sonuc.atlanan, anahtarlar: sonuc.anahtarlar,

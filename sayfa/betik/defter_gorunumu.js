@@ -1,11 +1,21 @@
 // The lead book on screen: counts, filters, the rows with status and note, unreadable records, and the book's marks on the results.
 
+import { gorunenAd, haritaLinkiMi } from './metin.js';
+import { DURUMLAR, anahtarBul, defter, durumSayilari, ekranDegeri, suzulmus } from './defter_modeli.js';
+import { bul, gecikmeliKayit, hataGoster, mesajVer, oge, tarihMetni, telefonBaglantilari } from './yardimcilar.js';
+import { adayiDegistir, adayiSil, defterHatasi, deftereEkle, geriAl } from './defter_deposu.js';
+import { bilinenArama, kayitlariOku, sonucSatirlari } from './sonuclar.js';
+import { gorusmeKutusu, gorusmeKutusunuGuncelle, sonucGorusmesiniGoster } from './gorusme_gorunumu.js';
+import {
+  bugunuGoster, durumHucresiniGoster, siralamayiTazele, takipDuzenleyici, takipDuzenleyicisiniGuncelle
+} from './takip_gorunumu.js';
+import { kaliciligiIste, yedegiGoster } from './yedek_gorunumu.js';
+
 var SAYFA_BOYU = 50;
-var NOT_BEKLEMESI_MS = 600;
 
 var satirlar = new Map();  // key -> its row, made once and kept up to date
 var gosterilen = SAYFA_BOYU;
-var notZamanlayicilari = new Map();
+var notBekleyenleri = gecikmeliKayit(600);  // a note is saved a moment after the last keystroke
 var suzgecMetni = '';
 var suzgecDurumu = '';
 var suzgecTakibi = '';
@@ -16,12 +26,6 @@ var ekleHatalari = new Set();  // keys of results whose adding failed
 var GERI_AL_SURESI_MS = 20000;
 var geriAlZamanlayicisi = null;
 var geriAlinacak = null;       // the steps of the last change that can be undone (see geriAl)
-
-function hataGoster(metin) {
-  var h = bul('defter-hatasi');
-  h.textContent = metin;
-  h.hidden = !metin;
-}
 
 function tarihGoster(z) {
   var t = new Date(z);
@@ -47,7 +51,9 @@ function durumSecimi(secili) {
   return sec;
 }
 
-function kaydedilemedi(anahtar, degisiklik, hata, satir) {
+// A change the store refused stays on screen marked as not saved; `satir`
+// is the lead's row, when not the one on screen.
+export function kaydedilemedi(anahtar, degisiklik, hata, satir = satirlar.get(anahtar)) {
   var bekleyen = defter.kaydedilmemis.get(anahtar) || {};
   Object.keys(degisiklik).forEach(function (al) { bekleyen[al] = degisiklik[al]; });
   defter.kaydedilmemis.set(anahtar, bekleyen);
@@ -77,8 +83,7 @@ function kaydet(anahtar, degisiklik, satir) {
 }
 
 function notuKaydet(anahtar, satir) {
-  var z = notZamanlayicilari.get(anahtar);
-  if (z) { window.clearTimeout(z); notZamanlayicilari.delete(anahtar); }
+  notBekleyenleri.bitir(anahtar);
   var alan = satir.querySelector('textarea');
   var k = ekranDegeri(anahtar);
   if (!k || (alan.value === k.not && !defter.kaydedilmemis.has(anahtar))) return;
@@ -119,9 +124,7 @@ function satirYap(anahtar) {
   alan.placeholder = 'Not ekleyin';
   alan.setAttribute('aria-label', 'Not: ' + gorunenAd(k));
   alan.addEventListener('input', function () {
-    var z = notZamanlayicilari.get(anahtar);
-    if (z) window.clearTimeout(z);
-    notZamanlayicilari.set(anahtar, window.setTimeout(function () { notuKaydet(anahtar, tr); }, NOT_BEKLEMESI_MS));
+    notBekleyenleri.ertele(anahtar, function () { notuKaydet(anahtar, tr); });
     tr.querySelector('.kayit-durumu').textContent = 'Yazılıyor…';
   });
   alan.addEventListener('blur', function () { notuKaydet(anahtar, tr); });
@@ -177,6 +180,12 @@ function satirYap(anahtar) {
   return tr;
 }
 
+// A lead's row, if it is on screen, drawn again.
+export function satiriTazele(anahtar) {
+  var tr = satirlar.get(anahtar);
+  if (tr) satiriGuncelle(tr, anahtar);
+}
+
 function satiriGuncelle(tr, anahtar) {
   var k = ekranDegeri(anahtar);
   if (!k) return;
@@ -194,7 +203,7 @@ function satiriGuncelle(tr, anahtar) {
   var alan = tr.querySelector('textarea');
   // While the rep types here, another tab's copy of the note waits: this
   // text is saved in a moment and is the later change.
-  if (document.activeElement !== alan && !notZamanlayicilari.has(anahtar) && alan.value !== k.not) alan.value = k.not;
+  if (document.activeElement !== alan && !notBekleyenleri.bekliyor(anahtar) && alan.value !== k.not) alan.value = k.not;
   tr.querySelector('.eklenme').textContent = 'Eklendi: ' + tarihGoster(k.eklenme);
   tr.querySelector('.degisim').textContent = 'Değişti: ' + tarihGoster(k.degisim);
   takipDuzenleyicisiniGuncelle(tr.querySelector('details.takip'), k);
@@ -205,7 +214,7 @@ function satiriGuncelle(tr, anahtar) {
   if (kaydedilmemis) tr.querySelector('.kayit-durumu').textContent = 'Kaydedilmedi';
 }
 
-function sayilariGoster() {
+export function sayilariGoster() {
   var sayilar = durumSayilari();
   var liste = bul('defter-sayilari');
   liste.textContent = '';
@@ -264,7 +273,7 @@ function bozuklariGoster() {
 
 // Only the first rows of what the filter keeps are on the page: a long
 // book stays as quick to filter as a short one.
-function listeyiGoster() {
+export function listeyiGoster() {
   var govde = bul('defter-satirlari');
   var liste = suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi, undefined, suzgecGorusmesi);
   var parca = document.createDocumentFragment();
@@ -286,7 +295,7 @@ function listeyiGoster() {
   daha.textContent = 'Daha fazla göster (' + (liste.length - n) + ' kaldı)';
 }
 
-function defteriGoster() {
+export function defteriGoster() {
   satirlar.forEach(function (tr, anahtar) {
     if (defter.adaylar.has(anahtar)) satiriGuncelle(tr, anahtar); else satirlar.delete(anahtar);
   });
@@ -298,7 +307,7 @@ function defteriGoster() {
   yedegiGoster();
 }
 
-function defterSuzgecleriniKur() {
+export function defterSuzgecleriniKur() {
   bul('defter-ara').addEventListener('input', function () {
     suzgecMetni = this.value;
     gosterilen = SAYFA_BOYU;
@@ -349,7 +358,7 @@ function geriAlmayiKapat() {
   if (odaktaydi) bul('defter-basligi').focus();
 }
 
-function geriAlmayiKur() {
+export function geriAlmayiKur() {
   bul('geri-al-dugmesi').addEventListener('click', function () {
     var adimlar = geriAlinacak;
     if (!adimlar) return;
@@ -369,7 +378,7 @@ function geriAlmayiKur() {
 
 // ---- Marks and buttons on the results ------------------------------------
 
-function isaretleriGoster() {
+export function isaretleriGoster() {
   var eklenecek = 0;
   sonucSatirlari.forEach(function (tr, i) {
     var hucre = tr.querySelector('td.eylem');
@@ -430,7 +439,7 @@ function sonuclariEkle(kayitlar) {
   });
 }
 
-function sonucDugmeleriniKur() {
+export function sonucDugmeleriniKur() {
   sonucAnahtarlari = kayitlariOku().map(anahtarBul);
   if (sonucSatirlari.length) {
     var baslik = oge('th', 'eylem', 'Defter');

@@ -1,12 +1,20 @@
 // The lead book's model: statuses, keys, the record's shape, decoding, merging, the book in memory; no DOM, no storage.
 
-var KAYIT_SEMASI = 3;
-var DURUMLAR = ['Potansiyel', 'Arandı', 'İlgileniyor', 'Teklif verildi', 'Müşteri', 'Olumsuz'];
-var METIN_ALANLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim']).concat(TAKIP_ALANLARI);
+import { ALANLAR } from './sayfa_verisi.js';
+import { katla, telefonuBicimle } from './metin.js';
+import {
+  TAKIP_ALANLARI, TAKIP_GORUNENLER, TAKIP_SIRASI, gecerliGun, gecerliSaat, iceAlinanDurum, isoZamani, takipBirlestir,
+  takipDurumu, takipSirasi, takipVar
+} from './takip.js';
+import { dosyadanGorusmeler, gorusmeBirlestir, gorusmeleriCoz, sonGorusme } from './gorusme.js';
+
+export var KAYIT_SEMASI = 3;
+export var DURUMLAR = ['Potansiyel', 'Arandı', 'İlgileniyor', 'Teklif verildi', 'Müşteri', 'Olumsuz'];
+export var METIN_ALANLARI = ALANLAR.concat(['sektor', 'il_ilce', 'not', 'eklenme', 'degisim']).concat(TAKIP_ALANLARI);
 
 // Steps that bring a lead of an older record shape to the current one,
 // by its `sema`; a shape with no step is shown as unreadable and kept.
-var KAYIT_YUKSELTMELERI = {
+export var KAYIT_YUKSELTMELERI = {
   // 1 -> 2: a follow-up, none yet.
   1: function (d) {
     var y = Object.assign({}, d, { sema: 2 });
@@ -22,7 +30,7 @@ var KAYIT_YUKSELTMELERI = {
 };
 
 // The book as this tab knows it.
-var defter = {
+export var defter = {
   adaylar: new Map(),        // key -> lead as stored
   bozuklar: new Map(),       // key -> the unreadable value, untouched
   kaydedilmemis: new Map(),  // key -> what the screen shows and could not be stored
@@ -31,7 +39,7 @@ var defter = {
 
 // The same business found twice is one lead: its map page's place path,
 // without the query and the data part, or else its name and telephone.
-function anahtarBul(k) {
+export function anahtarBul(k) {
   var m = /^https?:\/\/[^/?#]*(\/maps\/place\/[^?#]*)/i.exec(k.link || '');
   if (m) {
     var yol = m[1];
@@ -51,7 +59,7 @@ function anahtarBul(k) {
 var sonZaman = '';
 // ISO time, strictly later than any this tab gave before, so that two
 // changes in one millisecond still have an order.
-function simdi() {
+export function simdi() {
   var t = Date.now();
   var z = new Date(t).toISOString();
   while (z <= sonZaman) { t += 1; z = new Date(t).toISOString(); }
@@ -61,13 +69,13 @@ function simdi() {
 
 // A stored change time: any the browser reads. What a file brings is read
 // strictly (isoZamani); a lead stored before keeps its times as they are.
-function gecerliZaman(z) {
+export function gecerliZaman(z) {
   if (typeof z !== 'string' || !/^\d{4}-\d{2}-\d{2}T/.test(z) || isNaN(Date.parse(z))) return '';
   return new Date(Date.parse(z)).toISOString();
 }
 
 // A lead as stored, or null when the value is not one we can read.
-function kaydiCoz(deger) {
+export function kaydiCoz(deger) {
   if (!deger || typeof deger !== 'object' || Array.isArray(deger)) return null;
   var d = deger;
   while (typeof d.sema === 'number' && d.sema < KAYIT_SEMASI && KAYIT_YUKSELTMELERI[d.sema]) {
@@ -89,7 +97,7 @@ function kaydiCoz(deger) {
   return k;
 }
 
-function yeniAday(kayit, arama, zaman) {
+export function yeniAday(kayit, arama, zaman) {
   var a = { sema: KAYIT_SEMASI };
   ALANLAR.forEach(function (al) { a[al] = String(kayit[al] === undefined ? '' : kayit[al]); });
   if (!a.durum) a.durum = DURUMLAR[0];
@@ -110,13 +118,13 @@ function yeniAday(kayit, arama, zaman) {
 // lead, never in it: the lead goes into the store as it is.
 var DOSYADAKI = new WeakMap();
 
-function dosyadakiBilgi(a) {
+export function dosyadakiBilgi(a) {
   return DOSYADAKI.get(a) || { alanlar: null, durumSatiri: '', gecersiz: 0 };
 }
 
 // Every value from a file becomes text, and only the fields we know are
 // taken; nothing in it is ever run or put on the page as markup.
-function dosyadanAday(d) {
+export function dosyadanAday(d) {
   if (!d || typeof d !== 'object') return null;
   var a = { sema: KAYIT_SEMASI };
   var alanlar = new Set();
@@ -166,7 +174,7 @@ function dosyadanAday(d) {
 
 // One lead per key from a file: of two copies the later change wins, and
 // at equal times the first; each copy left out is counted.
-function tekillestir(adaylar) {
+export function tekillestir(adaylar) {
   var gorulen = new Map();
   var atlanan = 0;
   adaylar.forEach(function (a) {
@@ -191,7 +199,7 @@ function gelecekteMi(z, zaman) { return !!z && Date.parse(z) > Date.parse(zaman)
 // the same time, no time, or the book's copy unreadable). Only the fields
 // the file carries take part; the others keep the book's values, and the
 // calls of both are kept. `aday` is the lead to store, its dates filled in.
-function birlestir(varOlan, a, zaman) {
+export function birlestir(varOlan, a, zaman) {
   var bilgi = dosyadakiBilgi(a);
   function tasir(al) { return !bilgi.alanlar || bilgi.alanlar.has(al); }
   if (varOlan === undefined) {
@@ -234,7 +242,7 @@ function birlestir(varOlan, a, zaman) {
 
 // A lead with one more call: a lead not yet called ("Potansiyel") is now
 // "Arandı"; any other status stays as the rep set it.
-function gorusmeEklenmis(k, gorusme) {
+export function gorusmeEklenmis(k, gorusme) {
   var y = Object.assign({}, k, { gorusmeler: gorusmeBirlestir(k.gorusmeler, [gorusme]) });
   if (y.durum === DURUMLAR[0]) y.durum = DURUMLAR[1];
   return y;
@@ -244,7 +252,7 @@ function gorusmeEklenmis(k, gorusme) {
 
 // Puts a stored value under its key: a lead, an unreadable value, or
 // nothing (undefined: the key is gone).
-function kaydiYerlestir(anahtar, deger) {
+export function kaydiYerlestir(anahtar, deger) {
   defter.adaylar.delete(anahtar);
   defter.bozuklar.delete(anahtar);
   defter.sirali = null;
@@ -254,7 +262,7 @@ function kaydiYerlestir(anahtar, deger) {
 }
 
 // A lead as the screen shows it: with the changes that could not be stored.
-function ekranDegeri(anahtar) {
+export function ekranDegeri(anahtar) {
   var k = defter.adaylar.get(anahtar);
   var bekleyen = defter.kaydedilmemis.get(anahtar);
   if (!bekleyen) return k;
@@ -263,7 +271,7 @@ function ekranDegeri(anahtar) {
   return g;
 }
 
-function siraliAdaylar() {
+export function siraliAdaylar() {
   if (!defter.sirali) {
     var liste = [];
     defter.adaylar.forEach(function (k, anahtar) {
@@ -281,7 +289,7 @@ function siraliAdaylar() {
 // a follow-up filter ('' all, 'var' those with one, 'geciken' the overdue
 // ones at `simdiki`) and a call filter ('' all, 'hic' never called,
 // 'ulasilamadi' whose last call did not reach them) keep.
-function suzulmus(metin, durumSuzgeci, takipSuzgeci, simdiki, gorusmeSuzgeci) {
+export function suzulmus(metin, durumSuzgeci, takipSuzgeci, simdiki, gorusmeSuzgeci) {
   var m = katla(metin.trim());
   return siraliAdaylar().filter(function (g) {
     var durum = (defter.kaydedilmemis.get(g.anahtar) || {}).durum || g.k.durum;
@@ -294,7 +302,7 @@ function suzulmus(metin, durumSuzgeci, takipSuzgeci, simdiki, gorusmeSuzgeci) {
 }
 
 // How many leads have each status, the known ones first and in their order.
-function durumSayilari() {
+export function durumSayilari() {
   var sayilar = {};
   DURUMLAR.forEach(function (d) { sayilar[d] = 0; });
   defter.adaylar.forEach(function (k, anahtar) {

@@ -1,9 +1,12 @@
 // The lead's call log: the outcomes, the last call, the calls a file brings, and two logs made one; no DOM.
 
+import { katla } from './metin.js';
+import { csvGunu, gunEkle, gunMetni, ikiHane, isoZamani } from './takip.js';
+
 // A call is { zaman: ISO time, sonuc: one of these, not: a short text }; a
 // lead keeps its calls oldest first.
-var GORUSME_SONUCLARI = ['Görüşüldü', 'Ulaşılamadı', 'Meşgul', 'Yanlış numara'];
-var GORUSME_NOTU_EN_COK = 200;
+export var GORUSME_SONUCLARI = ['Görüşüldü', 'Ulaşılamadı', 'Meşgul', 'Yanlış numara'];
+export var GORUSME_NOTU_EN_COK = 200;
 
 // A stored call's time is always as the book writes it (toISOString):
 // its form is enough, and a long book opens without parsing each one.
@@ -15,14 +18,14 @@ function gorusmeMi(g) {
 }
 
 // A stored log, or null when it is not one we wrote.
-function gorusmeleriCoz(liste) {
+export function gorusmeleriCoz(liste) {
   if (!Array.isArray(liste) || !liste.every(gorusmeMi)) return null;
   return liste.map(function (g) { return { zaman: g.zaman, sonuc: g.sonuc, not: g.not }; });
 }
 
 // The calls of a file: only those with a real time and a known outcome (in
 // any case), each as text; how many were left out is counted.
-function dosyadanGorusmeler(liste) {
+export function dosyadanGorusmeler(liste) {
   var gorusmeler = [], gecersiz = 0;
   (Array.isArray(liste) ? liste : []).forEach(function (g) {
     var zaman = g && typeof g === 'object' ? isoZamani(g.zaman) : '';
@@ -39,7 +42,7 @@ function gorusmeAnahtari(g) { return g.zaman + '|' + g.sonuc; }
 // Two logs as one: every call of either, the same time and outcome once
 // (with the first log's note, or the second's where the first has none),
 // oldest first. A call is never lost in a merge.
-function gorusmeBirlestir(ilk, ikinci) {
+export function gorusmeBirlestir(ilk, ikinci) {
   var gorulen = new Map();
   ilk.concat(ikinci).forEach(function (g) {
     var a = gorusmeAnahtari(g);
@@ -52,7 +55,7 @@ function gorusmeBirlestir(ilk, ikinci) {
   });
 }
 
-function sonGorusme(k) {
+export function sonGorusme(k) {
   var g = k && Array.isArray(k.gorusmeler) ? k.gorusmeler : [];
   return g.length ? g[g.length - 1] : null;
 }
@@ -65,4 +68,4 @@ function gorusmeZamaniMetni(zaman, simdi) {
   return ne + ' ' + ikiHane(t.getHours()) + ':' + ikiHane(t.getMinutes());
 }
 
-function gorusmeMetni(g, simdi) { return gorusmeZamaniMetni(g.zaman, simdi) + ' · ' + g.sonuc; }
+export function gorusmeMetni(g, simdi) { return gorusmeZamaniMetni(g.zaman, simdi) + ' · ' + g.sonuc; }

@@ -1,10 +1,16 @@
 // The call log on screen: "Görüşme ekle" with its outcomes on a book row and on a result in the book, the last call, the whole log on demand.
 
-// What the rest of the book does after a call was logged; the wiring fills it in.
-var gorusmeGorunumu = {
-  degisti: function () {},    // (anahtar): every place that shows the lead drawn again
-  hataGoster: function () {}  // (metin): the book's error line ('' clears it)
-};
+import { gorunenAd } from './metin.js';
+import { GORUSME_NOTU_EN_COK, GORUSME_SONUCLARI, gorusmeMetni, sonGorusme } from './gorusme.js';
+import { defter, ekranDegeri } from './defter_modeli.js';
+import { hataGoster, mesajVer, oge } from './yardimcilar.js';
+import { defterHatasi, gorusmeyiKaydet } from './defter_deposu.js';
+
+// What the rest of the book does after a call was logged: every place that
+// shows the lead drawn again. Those places hold this file's call boxes, so
+// the wiring hands it over once, as the page comes up.
+var degisti = function () {};  // (anahtar)
+export function gorusmeleriBagla(degistiginde) { degisti = degistiginde; }
 
 // The four outcomes as buttons, one click each; `sec(sonuc)` is told the
 // one chosen. `vazgec`, when given, is a last button that takes nothing.
@@ -31,11 +37,11 @@ function sonucDugmeleri(firmaAdi, sec, vazgec) {
 // the call's form stays open with what the rep typed.
 function gorusmeyiLogla(anahtar, gorusme, degisiklik) {
   return gorusmeyiKaydet(anahtar, gorusme, degisiklik).then(function (k) {
-    gorusmeGorunumu.hataGoster('');
-    gorusmeGorunumu.degisti(anahtar);
+    hataGoster('');
+    degisti(anahtar);
     return k;
   }, function (e) {
-    gorusmeGorunumu.hataGoster('Görüşme kaydedilmedi: ' + defterHatasi(e));
+    hataGoster('Görüşme kaydedilmedi: ' + defterHatasi(e));
     throw e;
   });
 }
@@ -43,7 +49,7 @@ function gorusmeyiLogla(anahtar, gorusme, degisiklik) {
 // The lead's calls: the last one and how many, the log when opened, and
 // "Görüşme ekle"; shown once gorusmeKutusunuGuncelle has filled it. The log and the form are made when first needed: a long
 // book's rows stay cheap.
-function gorusmeKutusu(anahtar) {
+export function gorusmeKutusu(anahtar) {
   var kutu = oge('div', 'gorusme');
   kutu.dataset.anahtar = anahtar;
   kutu.appendChild(oge('span', 'kucuk-yazi son-gorusme'));
@@ -96,7 +102,7 @@ function gorusmeFormu(kutu, anahtar) {
   return form;
 }
 
-function gorusmeKutusunuGuncelle(kutu, k) {
+export function gorusmeKutusunuGuncelle(kutu, k) {
   if (!kutu || !k) return;
   var simdiki = new Date();
   var son = sonGorusme(k);
@@ -119,7 +125,7 @@ function gorusmeKutusunuGuncelle(kutu, k) {
 }
 
 // A result already in the book shows its last call and can log one.
-function sonucGorusmesiniGoster(tr, anahtar, k) {
+export function sonucGorusmesiniGoster(tr, anahtar, k) {
   var hucre = tr.querySelector('td.eylem');
   var kutu = hucre.querySelector('.gorusme');
   if (k && !kutu) { kutu = gorusmeKutusu(anahtar); hucre.appendChild(kutu); }
@@ -131,7 +137,7 @@ function sonucGorusmesiniGoster(tr, anahtar, k) {
 
 // "Tamamlandı" in today's calls: how the call went, one click, logged with
 // the follow-up done in the same write; then the next follow-up is offered.
-function tamamlamaSorusu(li, anahtar, k, tamamlandi) {
+export function tamamlamaSorusu(li, anahtar, k, tamamlandi) {
   var eylemler = li.querySelector('.bugun-eylemleri');
   var soru = oge('div', 'tamamlama-sorusu');
   soru.appendChild(oge('span', '', 'Görüşme nasıl geçti? '));

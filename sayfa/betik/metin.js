@@ -1,7 +1,7 @@
 // Pure text rules: Turkish folding, telephone forms, the spreadsheet formula guard, CSV and TSV, file names.
 
 // Turkish lower case: İ is i and I is ı, so "istanbul" finds "İstanbul".
-function katla(s) {
+export function katla(s) {
   return String(s).normalize('NFC').replace(/İ/g, 'i').replace(/I/g, 'ı').toLowerCase();
 }
 
@@ -31,7 +31,7 @@ function turkTelefonu(metin) {
 }
 
 // What a tel: link dials: the digits as written, and a '+' in front.
-function telefonNumarasi(metin) {
+export function telefonNumarasi(metin) {
   var m = String(metin).trim();
   var arti = m.charAt(0) === '+';
   var rakamlar = m.replace(/\D/g, '');
@@ -40,13 +40,13 @@ function telefonNumarasi(metin) {
 
 // A Turkish mobile number (05xx xxx xx xx, +90 5xx ..., 5xx ... with ten
 // digits) as WhatsApp wants it: 905XXXXXXXXX; '' for anything else.
-function whatsappNumarasi(metin) {
+export function whatsappNumarasi(metin) {
   var t = turkTelefonu(metin);
   return t && t.ulusal && t.ulusal.charAt(0) === '5' ? '90' + t.ulusal : '';
 }
 
 // wa.me is a page the rep opens by a click, never a resource of ours.
-var WHATSAPP_ADRESI = 'https://wa.me/';
+export var WHATSAPP_ADRESI = 'https://wa.me/';
 
 // A map link is clickable only on Google's own hosts: https, then
 // google.com, google.<country>, google.com.<country> or google.co.<country>,
@@ -58,12 +58,12 @@ var WHATSAPP_ADRESI = 'https://wa.me/';
 // what it was given, so anything else, stored before or not, is shown as
 // text.
 var HARITA_ADRESI = /^https:\/\/(?:www\.|maps\.|ipv4\.|ipv6\.)?google\.(?:com|(?:com\.|co\.)?[a-z]{2})(?:[/?#\\]|$)/i;
-function haritaLinkiMi(adres) { return typeof adres === 'string' && HARITA_ADRESI.test(adres); }
+export function haritaLinkiMi(adres) { return typeof adres === 'string' && HARITA_ADRESI.test(adres); }
 
 // The name a lead or a result is shown by: a listing whose label named
 // nobody is "İsimsiz".
 var ISIMSIZ = 'İsimsiz';
-function gorunenAd(k) { return String(k.firma_adi || '').trim() || ISIMSIZ; }
+export function gorunenAd(k) { return String(k.firma_adi || '').trim() || ISIMSIZ; }
 
 // ---- Spreadsheet files ----------------------------------------------------
 
@@ -77,19 +77,19 @@ function formulMu(s) {
   return s !== '-' && /^[=+\-@\t\r']/.test(s);
 }
 
-function hucreyiKoru(deger) {
+export function hucreyiKoru(deger) {
   var s = deger === undefined || deger === null ? '' : String(deger);
   return formulMu(s) ? '\'' + s : s;
 }
 
-function hucreyiCoz(s) {
+export function hucreyiCoz(s) {
   return s.charAt(0) === '\'' && formulMu(s.slice(1)) ? s.slice(1) : s;
 }
 
 // A Turkish telephone in the national grouping, as it is dialled and as
 // every spreadsheet keeps it (text, never a number or a formula):
 // "0532 123 45 67", "444 0 444". Any other text comes back as it is.
-function telefonuBicimle(metin) {
+export function telefonuBicimle(metin) {
   var t = turkTelefonu(metin);
   if (t && t.hat) return '444 ' + t.hat.charAt(3) + ' ' + t.hat.slice(4);
   if (!t || !t.onekli) return String(metin);
@@ -99,13 +99,13 @@ function telefonuBicimle(metin) {
 
 // What an exported cell holds for the record's field `alan`: the text as
 // the page shows it, but a telephone in the national grouping.
-function disaAktarilan(alan, deger) {
+export function disaAktarilan(alan, deger) {
   return alan === 'telefon' && typeof deger === 'string' ? telefonuBicimle(deger) : deger;
 }
 
 // Turkish Excel opens this as it is: UTF-8 with BOM, ';' between fields,
 // every field quoted, CRLF.
-function csvOlustur(satirlar) {
+export function csvOlustur(satirlar) {
   return '\uFEFF' + satirlar.map(function (satir) {
     return satir.map(function (h) { return '"' + hucreyiKoru(h).replace(/"/g, '""') + '"'; }).join(';');
   }).join('\r\n') + '\r\n';
@@ -113,7 +113,7 @@ function csvOlustur(satirlar) {
 
 // Pasted into a spreadsheet: tabs between cells, one row a line. A tab or
 // line break inside a cell would split it, so it becomes a space.
-function tsvOlustur(satirlar) {
+export function tsvOlustur(satirlar) {
   return satirlar.map(function (satir) {
     return satir.map(function (h) {
       var s = hucreyiKoru(h).replace(/[\t\r\n]+/g, ' ');
@@ -125,7 +125,7 @@ function tsvOlustur(satirlar) {
 // RFC 4180 fields: quoted or not, doubled quotes, CR LF or LF; the
 // separator is ';', or else a tab (Excel's "Unicode text") or ',' when the
 // header has one and no ';'.
-function csvCoz(metin) {
+export function csvCoz(metin) {
   metin = metin.replace(/^\uFEFF/, '');
   var ilkSatir = metin.slice(0, metin.search(/\r?\n|$/));
   var ayirici = ilkSatir.indexOf(';') >= 0 ? ';' : ilkSatir.indexOf('\t') >= 0 ? '\t' :
@@ -153,7 +153,7 @@ function csvCoz(metin) {
 // ---- File names -----------------------------------------------------------
 
 // Characters that Windows does not allow in a file name become '_'.
-function dosyaAdi(parcalar, uzanti) {
+export function dosyaAdi(parcalar, uzanti) {
   var ad = parcalar.filter(function (p) { return p; }).join('_')
       // eslint-disable-next-line no-control-regex -- control characters are what it removes
       .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/\s+/g, ' ').trim()
@@ -161,7 +161,7 @@ function dosyaAdi(parcalar, uzanti) {
   return (ad || 'dorvek').slice(0, 150) + '.' + uzanti;
 }
 
-function bugun() {
+export function bugun() {
   var t = new Date();
   function iki(n) { return (n < 10 ? '0' : '') + n; }
   return t.getFullYear() + '-' + iki(t.getMonth() + 1) + '-' + iki(t.getDate());
@@ -173,7 +173,7 @@ function bugun() {
 // as Excel saves them: a byte-order mark says UTF-8 or UTF-16; else the
 // bytes are UTF-8 when they are valid UTF-8; else Windows-1254, what "CSV"
 // means in Turkish Excel.
-function dosyaMetni(bayt) {
+export function dosyaMetni(bayt) {
   var b = new Uint8Array(bayt);
   function coz(kodlama, bastan) { return new TextDecoder(kodlama).decode(b.subarray(bastan)); }
   if (b[0] === 0xEF && b[1] === 0xBB && b[2] === 0xBF) return { metin: coz('utf-8', 3), kodlama: 'UTF-8' };

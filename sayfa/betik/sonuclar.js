@@ -1,12 +1,16 @@
 // The results: the businesses' rows, their telephone links, the summary and print line, and the CSV, copy and print buttons.
 
-var sonucSatirlari = [];
-var bilinenArama = null;  // the search these results answer, when this tab knows its texts
+import { ALANLAR, BASLIKLAR } from './sayfa_verisi.js';
+import { bugun, csvOlustur, disaAktarilan, dosyaAdi, gorunenAd, tsvOlustur } from './metin.js';
+import { bul, indir, mesajVer, panoyaYaz, tarihMetni, telefonBaglantilari } from './yardimcilar.js';
+
+export var sonucSatirlari = [];
+export var bilinenArama = null;  // the search these results answer, when this tab knows its texts
 
 // The records as the page shows them; read from the rendered rows, the
 // one place where the server put them, escaped.
 // A field firma_adi is the row's data-firma-adi.
-function kayitlariOku() {
+export function kayitlariOku() {
   return sonucSatirlari.map(function (tr) {
     var k = {};
     ALANLAR.forEach(function (a) { k[a] = tr.dataset[a.replace(/_(.)/g, function (x, h) { return h.toUpperCase(); })]; });
@@ -21,19 +25,19 @@ function yazdirmaBilgisi() {
       'Tarih: ' + tarihMetni(new Date());
 }
 
-function sonucSatirlariTablosu() {
+export function sonucSatirlariTablosu() {
   return [BASLIKLAR].concat(kayitlariOku().map(function (k) {
     return ALANLAR.map(function (a) { return disaAktarilan(a, k[a]); });
   }));
 }
 
-function sonucDosyaAdi() {
+export function sonucDosyaAdi() {
   return dosyaAdi(['dorvek', bilinenArama && bilinenArama.sektor, bilinenArama && bilinenArama.il_ilce, bugun()],
       'csv');
 }
 
 // `arama` is what aramaFormunuKur found.
-function sonuclariKur(arama) {
+export function sonuclariKur(arama) {
   sonucSatirlari = Array.prototype.slice.call(document.querySelectorAll('#sonuc-tablosu tr.kayit'));
   bilinenArama = arama.bilinenArama;
 

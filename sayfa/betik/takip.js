@@ -1,5 +1,7 @@
 // Follow-ups of the lead book: when a lead is due, the quick dates, the calendar file, CSV dates and the merge rule; no DOM.
 
+import { gorunenAd, haritaLinkiMi, telefonuBicimle } from './metin.js';
+
 // A follow-up is four text fields of the lead: the day as YYYY-MM-DD, the
 // time as HH:MM or '', what to do, and when the follow-up itself last
 // changed (ISO time; '' for a lead that never had one). Clearing one keeps
@@ -8,34 +10,34 @@
 // done or removed (its event goes out again as cancelled), and the event's
 // SEQUENCE, which grows with every change so that a calendar takes the
 // newer file's event over the one it holds.
-var TAKIP_ALANLARI = ['takip_tarihi', 'takip_saati', 'takip_notu', 'takip_degisim', 'takip_eski_tarihi',
+export var TAKIP_ALANLARI = ['takip_tarihi', 'takip_saati', 'takip_notu', 'takip_degisim', 'takip_eski_tarihi',
                       'takip_eski_saati'];
-var TAKIP_SIRASI = 'takip_sirasi';
+export var TAKIP_SIRASI = 'takip_sirasi';
 // The fields the rep sees and sets.
-var TAKIP_GORUNENLER = ['takip_tarihi', 'takip_saati', 'takip_notu'];
+export var TAKIP_GORUNENLER = ['takip_tarihi', 'takip_saati', 'takip_notu'];
 
-function ikiHane(n) { return (n < 10 ? '0' : '') + n; }
+export function ikiHane(n) { return (n < 10 ? '0' : '') + n; }
 
 // The calendar day of a moment in the rep's own time zone.
-function gunMetni(t) { return t.getFullYear() + '-' + ikiHane(t.getMonth() + 1) + '-' + ikiHane(t.getDate()); }
+export function gunMetni(t) { return t.getFullYear() + '-' + ikiHane(t.getMonth() + 1) + '-' + ikiHane(t.getDate()); }
 
 // Years a calendar and a spreadsheet both take: a year of 0050 or 9999
 // is a slip of the keyboard or a made-up file, never a real call.
 var EN_ERKEN_YIL = 1900;
 var EN_GEC_YIL = 2999;
 
-function gecerliGun(g) {
+export function gecerliGun(g) {
   var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(typeof g === 'string' ? g : '');
   if (!m || +m[1] < EN_ERKEN_YIL || +m[1] > EN_GEC_YIL) return false;
   var t = new Date(Date.UTC(+m[1], +m[2] - 1, +m[3]));
   return t.getUTCFullYear() === +m[1] && t.getUTCMonth() === +m[2] - 1 && t.getUTCDate() === +m[3];
 }
 
-function gecerliSaat(s) { return /^([01]\d|2[0-3]):[0-5]\d$/.test(typeof s === 'string' ? s : ''); }
+export function gecerliSaat(s) { return /^([01]\d|2[0-3]):[0-5]\d$/.test(typeof s === 'string' ? s : ''); }
 
 // Days are counted on the calendar, not in 24-hour steps, so that no
 // clock change can land a follow-up on the wrong day.
-function gunEkle(gun, n) {
+export function gunEkle(gun, n) {
   var p = gun.split('-');
   var t = new Date(Date.UTC(+p[0], +p[1] - 1, +p[2] + n));
   return t.getUTCFullYear() + '-' + ikiHane(t.getUTCMonth() + 1) + '-' + ikiHane(t.getUTCDate());
@@ -48,20 +50,20 @@ function haftaninGunu(gun) {  // 0 Monday .. 6 Sunday, as the Turkish week runs
 
 // The quick choices beside the date field; "Gelecek hafta" is the Monday
 // of the next week.
-var HIZLI_SECIMLER = ['Yarın', '3 gün sonra', 'Gelecek hafta'];
+export var HIZLI_SECIMLER = ['Yarın', '3 gün sonra', 'Gelecek hafta'];
 
-function hizliTarih(secim, bugun) {
+export function hizliTarih(secim, bugun) {
   if (secim === 'Yarın') return gunEkle(bugun, 1);
   if (secim === '3 gün sonra') return gunEkle(bugun, 3);
   if (secim === 'Gelecek hafta') return gunEkle(bugun, 7 - haftaninGunu(bugun));
   throw new Error('bilinmeyen seçim: ' + secim);
 }
 
-function takipVar(k) { return !!k && gecerliGun(k.takip_tarihi); }
+export function takipVar(k) { return !!k && gecerliGun(k.takip_tarihi); }
 
 // '' (none), 'gelecek' (later), 'bugun' (due today) or 'geciken' (its
 // day has passed, or today's time has). `simdi` is a Date.
-function takipDurumu(k, simdi) {
+export function takipDurumu(k, simdi) {
   if (!takipVar(k)) return '';
   var bugun = gunMetni(simdi);
   if (k.takip_tarihi < bugun) return 'geciken';
@@ -76,7 +78,7 @@ function takipDurumu(k, simdi) {
 // those without a time after the timed ones. Ordering by day and time
 // gives exactly that, since an overdue one is earlier than any other.
 // `liste` holds { anahtar, k }; ties go by key, so the list never jumps.
-function bugunAranacaklar(liste, simdi) {
+export function bugunAranacaklar(liste, simdi) {
   var secilen = [];
   liste.forEach(function (g) {
     var d = takipDurumu(g.k, simdi);
@@ -90,7 +92,7 @@ function bugunAranacaklar(liste, simdi) {
   return secilen;
 }
 
-function takipSirasi(k) {
+export function takipSirasi(k) {
   var n = k ? k[TAKIP_SIRASI] : 0;
   return typeof n === 'number' && Number.isInteger(n) && n >= 0 && n <= EN_BUYUK_SIRA ? n : 0;
 }
@@ -103,7 +105,7 @@ var EN_BUYUK_SIRA = 2147483647;  // SEQUENCE is a calendar INTEGER
 // its lead wins. A follow-up from the file that differs from the book's
 // gets a SEQUENCE above the book's, so that the rep's calendar, which holds
 // the book's event, takes the new one.
-function takipBirlestir(defterdeki, dosyadaki, dosyaYeni) {
+export function takipBirlestir(defterdeki, dosyadaki, dosyaYeni) {
   function alanlar(k) {
     var t = {};
     TAKIP_ALANLARI.forEach(function (a) { t[a] = k && typeof k[a] === 'string' ? k[a] : ''; });
@@ -126,7 +128,7 @@ function takipBirlestir(defterdeki, dosyadaki, dosyaYeni) {
 // the day, the time and the text): its own change time, the calendar
 // event's next SEQUENCE, and the day and time of a follow-up that was
 // done or removed, which its cancelled event carries.
-function takipDegistir(k, degisiklik, zaman) {
+export function takipDegistir(k, degisiklik, zaman) {
   var y = Object.assign({}, k, degisiklik);
   y.takip_degisim = zaman;
   if (!TAKIP_GORUNENLER.some(function (al) { return y[al] !== k[al]; })) return y;
@@ -144,7 +146,7 @@ function takipDegistir(k, degisiklik, zaman) {
 // ---- Dates in the book's CSV ---------------------------------------------
 
 // "18.12.2026 21:13" in the rep's own time, as Turkish Excel shows a date.
-function csvZamani(iso) {
+export function csvZamani(iso) {
   var t = new Date(iso);
   if (!iso || isNaN(t.getTime())) return '';
   return ikiHane(t.getDate()) + '.' + ikiHane(t.getMonth() + 1) + '.' + t.getFullYear() + ' ' + ikiHane(t.getHours()) + ':' +
@@ -157,7 +159,7 @@ function csvZamani(iso) {
 // browser's own reading would turn into another day (31 February as
 // 3 March).
 var ISO_ZAMANI = /^(\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,3})?)?(?:Z|[+-](\d{2}):(\d{2}))?$/;
-function isoZamani(metin) {
+export function isoZamani(metin) {
   var m = ISO_ZAMANI.exec(typeof metin === 'string' ? metin : '');
   if (!m || !gecerliGun(m[1]) || +m[2] > 23 || +m[3] > 59 || +(m[4] || 0) > 59 || +(m[5] || 0) > 23 ||
       +(m[6] || 0) > 59) {
@@ -169,7 +171,7 @@ function isoZamani(metin) {
 
 // The CSV's time back as an ISO time: the Turkish form (seconds allowed,
 // the way a spreadsheet may save it again) or an ISO time; '' otherwise.
-function csvZamaniniCoz(metin) {
+export function csvZamaniniCoz(metin) {
   var s = String(metin || '').trim();
   var m = /^(\d{1,2})\.(\d{1,2})\.(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$/.exec(s);
   if (m) {
@@ -188,20 +190,20 @@ function csvZamaniniCoz(metin) {
 
 // The follow-up's day in the CSV: "19.12.2026"; read back from that or
 // from YYYY-MM-DD.
-function csvGunu(gun) {
+export function csvGunu(gun) {
   if (!gecerliGun(gun)) return '';
   var p = gun.split('-');
   return p[2] + '.' + p[1] + '.' + p[0];
 }
 
-function csvGunuCoz(metin) {
+export function csvGunuCoz(metin) {
   var s = String(metin || '').trim();
   var m = /^(\d{1,2})\.(\d{1,2})\.(\d{4})$/.exec(s);
   var g = m ? m[3] + '-' + ikiHane(+m[2]) + '-' + ikiHane(+m[1]) : s;
   return gecerliGun(g) ? g : '';
 }
 
-function csvSaatiCoz(metin) {
+export function csvSaatiCoz(metin) {
   var m = /^(\d{1,2}):(\d{2})(?::(\d{2}))?$/.exec(String(metin || '').trim());
   var s = m && +(m[3] || 0) <= 59 ? ikiHane(+m[1]) + ':' + m[2] : '';
   return gecerliSaat(s) ? s : '';
@@ -213,7 +215,7 @@ function csvSaatiCoz(metin) {
 // the file's text is kept in the note, so that nothing of the file is lost
 // and the book keeps its own statuses. A known one written in other case
 // is taken as that one.
-function iceAlinanDurum(durum, not, durumlar, katla) {
+export function iceAlinanDurum(durum, not, durumlar, katla) {
   var d = String(durum || '').trim();
   if (!d) return { durum: durumlar[0], not: not };
   for (var i = 0; i < durumlar.length; i++) {
@@ -286,7 +288,7 @@ var TUM_GUN_HATIRLATMASI = 'PT9H';  // 09:00 on the day of an all-day one
 
 // 'etkin' (the lead's follow-up), 'iptal' (its done or removed follow-up,
 // still to be cancelled in the calendars) or '' (nothing for the calendar).
-function takvimDurumu(k, simdi) {
+export function takvimDurumu(k, simdi) {
   if (takipVar(k)) return 'etkin';
   if (!k || !gecerliGun(k.takip_eski_tarihi)) return '';
   var bitti = Date.parse(k.takip_degisim);
@@ -303,7 +305,7 @@ function icsAdresi(s) {
 // `simdi` the file's time. The telephone, the follow-up's text and the
 // lead's note are in the event, in Europe/Istanbul time; a follow-up
 // without a time is an all-day event. Each live event has a reminder.
-function icsOlustur(liste, simdi) {
+export function icsOlustur(liste, simdi) {
   var s = ['BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//DORVEK//Musteri Bulucu//TR', 'CALSCALE:GREGORIAN',
            'METHOD:PUBLISH'].concat(SAAT_DILIMI);
   liste.forEach(function (g) {

@@ -1,16 +1,26 @@
 // Follow-ups on screen: the editor on a lead's row and on a result in the book, "Bugün aranacaklar", the header count.
 
-var TAKIP_NOTU_BEKLEMESI_MS = 600;
+import { gorunenAd } from './metin.js';
+import {
+  HIZLI_SECIMLER, bugunAranacaklar, csvGunu, gecerliGun, gecerliSaat, gunMetni, hizliTarih, icsOlustur, takipDurumu,
+  takipVar, takvimDurumu
+} from './takip.js';
+import { defter, ekranDegeri, siraliAdaylar } from './defter_modeli.js';
+import { defterDosyaAdi } from './defter_aktarim.js';
+import { bul, gecikmeliKayit, hataGoster, indir, mesajVer, oge, telefonBaglantilari } from './yardimcilar.js';
+import { adayiDegistir } from './defter_deposu.js';
+import { tamamlamaSorusu } from './gorusme_gorunumu.js';
 
-// What the follow-ups need of the book's list, which comes after this file
-// and uses it; the wiring fills these in.
+// What the follow-ups need of the book's list. The list puts this file's
+// editor into each of its rows, so it is this file that cannot name the
+// list: the wiring hands it over once, as the page comes up.
 var defterListesi = {
   satiriTazele: function () {},   // (anahtar): the lead's row, if it is on screen, drawn again
   kaydedilemedi: function () {},  // (anahtar, degisiklik, hata): the change shown as not saved
-  hataGoster: function () {},     // (metin): the book's error line ('' clears it)
   listeyiGoster: function () {}   // the list laid out again
 };
-var takipZamanlayicilari = new Map();  // key -> the pending save of a follow-up's text
+export function takipListesiniBagla(liste) { defterListesi = liste; }
+var notBekleyenleri = gecikmeliKayit(600);  // what to do is saved a moment after the last keystroke
 var sonrakiSorulanlar = [];            // keys whose follow-up was just done: the next one is offered
 var bugunImzasi = null;                // what "Bugün aranacaklar" shows now, to redraw only on a change
 var BUGUN_SAYFA_BOYU = 20;
@@ -28,7 +38,7 @@ function takipMetni(k) {
 // changing one never touches the others. The fields are made when it is
 // first opened: a long book's rows stay cheap. One editor is open at a
 // time, and Escape closes it.
-function takipDuzenleyici(anahtar) {
+export function takipDuzenleyici(anahtar) {
   var kutu = oge('details', 'takip');
   kutu.dataset.anahtar = anahtar;
   kutu.appendChild(oge('summary', 'takip-ozeti'));
@@ -44,7 +54,7 @@ function takipDuzenleyici(anahtar) {
     if (olay.key !== 'Escape' || !kutu.open) return;
     olay.preventDefault();
     var ne = kutu.querySelector('.takip-notu');
-    if (ne && takipZamanlayicilari.has(anahtar)) takipNotunuKaydet(anahtar, ne);
+    if (ne && notBekleyenleri.bekliyor(anahtar)) takipNotunuKaydet(anahtar, ne);
     kutu.open = false;
     kutu.querySelector('summary').focus();
   });
@@ -88,8 +98,7 @@ function takipAlanlariniYap(kutu, anahtar) {
   var kaldir = oge('button', 'kucuk takip-kaldir', 'Takibi kaldır');
   kaldir.type = 'button';
   kaldir.addEventListener('click', function () {
-    var z = takipZamanlayicilari.get(anahtar);
-    if (z) { window.clearTimeout(z); takipZamanlayicilari.delete(anahtar); }
+    notBekleyenleri.bitir(anahtar);
     tarih.value = ''; saat.value = ''; ne.value = '';
     takibiKaydet(anahtar, { takip_tarihi: '', takip_saati: '', takip_notu: '' })
         .catch(function () { /* shown as not saved */ });
@@ -108,21 +117,17 @@ function takipAlanlariniYap(kutu, anahtar) {
         .catch(function () { /* shown as not saved */ });
   });
   ne.addEventListener('input', function () {
-    var z = takipZamanlayicilari.get(anahtar);
-    if (z) window.clearTimeout(z);
-    takipZamanlayicilari.set(anahtar, window.setTimeout(function () {
-      takipNotunuKaydet(anahtar, ne);
-    }, TAKIP_NOTU_BEKLEMESI_MS));
+    notBekleyenleri.ertele(anahtar, function () { takipNotunuKaydet(anahtar, ne); });
   });
   ne.addEventListener('blur', function () {
-    if (takipZamanlayicilari.has(anahtar)) takipNotunuKaydet(anahtar, ne);
+    if (notBekleyenleri.bekliyor(anahtar)) takipNotunuKaydet(anahtar, ne);
   });
 }
 
 // The editor shows the follow-up as stored (or as the screen holds it when
 // a write was refused); only the field the rep is in, and a text that
 // waits for its save, keep what the rep typed.
-function takipDuzenleyicisiniGuncelle(kutu, k) {
+export function takipDuzenleyicisiniGuncelle(kutu, k) {
   var metin = takipMetni(k);
   var d = takipDurumu(k, new Date());
   var ozet = kutu.querySelector('summary');
@@ -136,12 +141,11 @@ function takipDuzenleyicisiniGuncelle(kutu, k) {
   }
   doldur('.takip-tarihi', takipVar(k) ? k.takip_tarihi : '');
   doldur('.takip-saati', k.takip_saati);
-  if (!takipZamanlayicilari.has(kutu.dataset.anahtar)) doldur('.takip-notu', k.takip_notu);
+  if (!notBekleyenleri.bekliyor(kutu.dataset.anahtar)) doldur('.takip-notu', k.takip_notu);
 }
 
 function takipNotunuKaydet(anahtar, ne) {
-  var z = takipZamanlayicilari.get(anahtar);
-  if (z) { window.clearTimeout(z); takipZamanlayicilari.delete(anahtar); }
+  notBekleyenleri.bitir(anahtar);
   takibiKaydet(anahtar, { takip_notu: ne.value.trim() }).catch(function () { /* shown as not saved */ });
 }
 
@@ -159,7 +163,7 @@ function takibiKaydet(anahtar, degisiklik) {
       Object.keys(degisiklik).forEach(function (al) { delete bekleyen[al]; });
       if (!Object.keys(bekleyen).length) defter.kaydedilmemis.delete(anahtar);
     }
-    if (!defter.kaydedilmemis.size) defterListesi.hataGoster('');
+    if (!defter.kaydedilmemis.size) hataGoster('');
     takipGorunumleriniGuncelle(anahtar);
     siralamayiTazele();
     return yeni;
@@ -181,7 +185,7 @@ function takipGorunumleriniGuncelle(anahtar) {
 
 // A result already in the book shows the book's status, and its
 // follow-up can be set right there.
-function durumHucresiniGoster(tr, anahtar, k) {
+export function durumHucresiniGoster(tr, anahtar, k) {
   var hucre = tr.querySelector('td.durum');
   var metin = hucre.querySelector('.durum-metni');
   if (!metin) {
@@ -208,14 +212,14 @@ function durumHucresiniGoster(tr, anahtar, k) {
 // is laid out again once the focus has left it.
 var siralamaBekliyor = false;
 
-function siralamayiTazele() {
+export function siralamayiTazele() {
   var govde = bul('defter-satirlari');
   if (govde.contains(document.activeElement)) { siralamaBekliyor = true; return; }
   siralamaBekliyor = false;
   defterListesi.listeyiGoster();
 }
 
-function siralamayiKur() {
+export function siralamayiKur() {
   var govde = bul('defter-satirlari');
   govde.addEventListener('focusout', function () {
     // After the focus has moved: a window that loses the focus keeps it here.
@@ -227,7 +231,7 @@ function siralamayiKur() {
 
 // ---- Today's calls -----------------------------------------------------------
 
-function bugunuGoster() {
+export function bugunuGoster() {
   var simdiki = new Date();
   var liste = bugunAranacaklar(siraliAdaylar().map(function (g) {
     return { anahtar: g.anahtar, k: ekranDegeri(g.anahtar) };
@@ -239,9 +243,9 @@ function bugunuGoster() {
   var imza = JSON.stringify([gosterilecek.map(function (g) {
     return [g.anahtar, g.durum, takipMetni(g.k), g.k.telefon, g.k.firma_adi];
   }), sonrakiSorulanlar, liste.length]);
-  var sayac = bul('bugun-sayaci');
-  sayac.textContent = 'Bugün ' + liste.length + ' arama';
-  sayac.hidden = liste.length === 0;
+  var bugunSayaci = bul('bugun-sayaci');
+  bugunSayaci.textContent = 'Bugün ' + liste.length + ' arama';
+  bugunSayaci.hidden = liste.length === 0;
   if (imza === bugunImzasi) return;
   bugunImzasi = imza;
   var kap = bul('bugun-listesi');
@@ -331,13 +335,13 @@ function sonrakiTakipSorusu(anahtar) {
 }
 
 // Drawn again even when nothing changed: for the page's benchmark.
-function bugunuYenidenCiz() {
+export function bugunuYenidenCiz() {
   bugunImzasi = null;
   bugunuGoster();
 }
 
 // The day turns while the page is open: the list follows the clock.
-function bugunuKur() {
+export function bugunuKur() {
   window.setInterval(bugunuGoster, 60 * 1000);
   bul('bugun-daha').addEventListener('click', function () {
     bugunGosterilen += BUGUN_SAYFA_BOYU;
@@ -347,7 +351,7 @@ function bugunuKur() {
 
 // ---- The calendar file -------------------------------------------------------
 
-function takvimeAktar() {
+export function takvimeAktar() {
   var simdiki = new Date();
   var liste = siraliAdaylar().filter(function (g) { return takvimDurumu(g.k, simdiki); });
   var etkin = liste.filter(function (g) { return takipVar(g.k); }).length;

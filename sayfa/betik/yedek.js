@@ -8,7 +8,7 @@ var GUN_MS = 24 * 60 * 60 * 1000;
 // counts from the first lead added, so a new book does not nag on its
 // first day. `adaylar` are the leads (eklenme, degisim as ISO times),
 // `sonYedek` an ISO time or '', `simdi` a Date.
-function yedekGerekli(adaylar, sonYedek, simdi) {
+export function yedekGerekli(adaylar, sonYedek, simdi) {
   var degisen = false, ilk = '';
   adaylar.forEach(function (k) {
     if (!sonYedek || k.degisim > sonYedek) degisen = true;
@@ -20,7 +20,7 @@ function yedekGerekli(adaylar, sonYedek, simdi) {
 }
 
 // "1.234 aday, 56 KB": the size of the leads as a backup holds them.
-function boyutMetni(adet, bayt) {
+export function boyutMetni(adet, bayt) {
   var kb = bayt > 0 ? Math.max(1, Math.round(bayt / 1024)) : 0;
   return adet.toLocaleString('tr-TR') + ' aday, ' + kb.toLocaleString('tr-TR') + ' KB';
 }

@@ -1,5 +1,9 @@
 // The book's safety on screen: persistent storage, the last backup and its quiet reminder, the book's size.
 
+import { boyutMetni, yedekGerekli } from './yedek.js';
+import { defter, gecerliZaman } from './defter_modeli.js';
+import { bul, tarihMetni } from './yardimcilar.js';
+
 // When the last backup (JSON or CSV of the book) was taken: in this
 // profile's storage for the page's address, beside the book.
 var SON_YEDEK = 'dorvek.sonYedek';
@@ -9,7 +13,7 @@ function sonYedegiOku() {
   try { return gecerliZaman(window.localStorage.getItem(SON_YEDEK) || ''); } catch (e) { return ''; }
 }
 
-function yedekAlindi() {
+export function yedekAlindi() {
   try { window.localStorage.setItem(SON_YEDEK, new Date().toISOString()); } catch (e) { /* shown as never */ }
   yedegiGoster();
 }
@@ -22,7 +26,7 @@ function kaliciligiGoster(kalici) {
 // Browsers keep a site's storage only as long as they have room, unless
 // the site asked for it to be kept. Asked once a lead is in the book (a
 // browser may ask the rep), never on a bare visit.
-function kaliciligiIste() {
+export function kaliciligiIste() {
   var depo = navigator.storage;
   if (kalicilikIstendi || !depo || !depo.persist) return Promise.resolve();
   kalicilikIstendi = true;
@@ -30,7 +34,7 @@ function kaliciligiIste() {
       .then(kaliciligiGoster, function () { kaliciligiGoster(false); });
 }
 
-function kaliciligiOku() {
+export function kaliciligiOku() {
   var depo = navigator.storage;
   if (!depo || !depo.persisted) { kaliciligiGoster(false); return Promise.resolve(); }
   return depo.persisted().then(kaliciligiGoster, function () { kaliciligiGoster(false); });
@@ -41,7 +45,7 @@ function kaliciligiOku() {
 // book costs a few milliseconds that the list should not wait for.
 var yedekZamanlayicisi = null;
 
-function yedegiGoster() {
+export function yedegiGoster() {
   if (yedekZamanlayicisi === null) yedekZamanlayicisi = window.setTimeout(yedegiHemenGoster, 0);
 }
 
@@ -55,6 +59,6 @@ function yedegiHemenGoster() {
   bul('yedek-hatirlatmasi').hidden = !yedekGerekli(adaylar, son, new Date());
 }
 
-function yedekDugmeleriniKur(yedekAl) {
+export function yedekDugmeleriniKur(yedekAl) {
   bul('hemen-yedek').addEventListener('click', yedekAl);
 }

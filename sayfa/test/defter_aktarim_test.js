@@ -1,11 +1,17 @@
 // Node tests of defter_aktarim.js: the book's CSV and JSON files and reading them back.
-'use strict';
 
-const { describe, test } = require('node:test');
-const assert = require('node:assert/strict');
-const { yukle } = require('./yukle');
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { defteriBosalt } from './yukle.js';
+import { dosyaMetni } from '../betik/metin.js';
+import { birlestir, defter, kaydiYerlestir } from '../betik/defter_modeli.js';
+import * as aktarimi from '../betik/defter_aktarim.js';
 
-function aktarim() { return yukle(['metin.js', 'takip.js', 'gorusme.js', 'defter_modeli.js', 'defter_aktarim.js']); }
+// The book's files with an empty book, as each test begins.
+function aktarim() {
+  defteriBosalt(defter);
+  return aktarimi;
+}
 
 function aday(degisiklik) {
   return Object.assign({
@@ -22,8 +28,8 @@ describe('defter_aktarim', () => {
     const a = aktarim();
     const adaylar = [aday(), aday({ firma_adi: '=HYPERLINK("x")', puan: '-2+3', not: '@', link: '',
       degisim: '2024-01-03T00:00:00.000Z' })];
-    adaylar.forEach((k, i) => a.kaydiYerlestir('k' + i, k));
-    a.kaydiYerlestir('bozuk', { deger: 42 });
+    adaylar.forEach((k, i) => kaydiYerlestir('k' + i, k));
+    kaydiYerlestir('bozuk', { deger: 42 });
     const enYeniUstte = [adaylar[1], adaylar[0]];
     // The CSV writes the Turkish telephone in national grouping; every
     // other text comes back exactly, the formula guard taken off again.
@@ -81,7 +87,6 @@ describe('defter_aktarim', () => {
   });
 
   test('dosya metni BOM, geçerli UTF-8 ya da Windows-1254 olarak çözülür', () => {
-    const a = aktarim();
     const bayt = (...b) => new Uint8Array(b.flat()).buffer;
     const ascii = (m) => [...m].map((c) => c.charCodeAt(0));
     for (const [girdi, metin, kodlama] of [
@@ -92,7 +97,7 @@ describe('defter_aktarim', () => {
       [bayt(0xFE, 0xFF, 0x00, 0x41, 0x01, 0x31), 'Aı', 'UTF-16 BE'],
       [bayt(), '', 'UTF-8'],
     ]) {
-      assert.deepEqual(a.dosyaMetni(girdi), { metin, kodlama }, metin);
+      assert.deepEqual(dosyaMetni(girdi), { metin, kodlama }, metin);
     }
   });
 
@@ -117,7 +122,7 @@ describe('defter_aktarim', () => {
     const bir = (dosya) => {
       const r = a.dosyaAdaylari(dosya);
       assert.equal(r.adaylar.length, 1, dosya);
-      return a.birlestir(defterdeki, r.adaylar[0], ZAMAN);
+      return birlestir(defterdeki, r.adaylar[0], ZAMAN);
     };
     const eskiBicim = (() => {
       const k = aday({ sema: 1, durum: 'Müşteri', not: 'usta sabah', degisim: '2026-12-12T00:00:00.000Z' });
@@ -152,7 +157,7 @@ describe('defter_aktarim', () => {
     assert.equal(bir(gelecek('2026-12-19T12:00:00.000Z')).islem, 'atla');  // a clock a day ahead
     const payli = bir(gelecek('2026-12-18T12:04:00.000Z'));                  // within the clocks' tolerance
     assert.deepEqual([payli.islem, payli.aday.not, payli.aday.takip_tarihi], ['guncelle', 'ele geçirildi', '']);
-    const yeni = a.birlestir(undefined, a.dosyaAdaylari(gelecek('2027-06-01T00:00:00.000Z',
+    const yeni = birlestir(undefined, a.dosyaAdaylari(gelecek('2027-06-01T00:00:00.000Z',
       { eklenme: '2027-06-01T00:00:00.000Z', takip_tarihi: '2027-06-02' })).adaylar[0], ZAMAN);
     assert.deepEqual([yeni.islem, yeni.aday.eklenme, yeni.aday.degisim, yeni.aday.takip_degisim, yeni.aday.takip_tarihi],
                      ['ekle', ZAMAN, ZAMAN, ZAMAN, '2027-06-02']);
@@ -160,7 +165,7 @@ describe('defter_aktarim', () => {
     // an honest later change still wins.
     const bozukZamanli = aday({ not: 'ele geçirilmiş', degisim: '9999-12-31T23:59:59.999Z' });
     const durust = a.dosyaAdaylari(JSON.stringify([aday({ not: 'doğrusu', degisim: '2026-12-17T00:00:00.000Z' })]));
-    assert.equal(a.birlestir(bozukZamanli, durust.adaylar[0], ZAMAN).aday.not, 'doğrusu');
+    assert.equal(birlestir(bozukZamanli, durust.adaylar[0], ZAMAN).aday.not, 'doğrusu');
   });
 
   test('gerçek olmayan tarih ve saat okunmaz, sayılır, dosyanın geri kalanı okunur', () => {
@@ -186,8 +191,8 @@ describe('defter_aktarim', () => {
       aday({ firma_adi: 'Ğğ İı Şş', link: '', degisim: '2024-01-03T00:00:00.000Z' }),
       aday({ firma_adi: 'Üç', link: 'https://www.google.com/maps/place/U', degisim: '2024-01-04T00:00:00.000Z' }),
     ];
-    adaylar.forEach((k, i) => a.kaydiYerlestir('k' + i, k));
-    a.kaydiYerlestir('bozuk', { x: [1, 'a]'] });
+    adaylar.forEach((k, i) => kaydiYerlestir('k' + i, k));
+    kaydiYerlestir('bozuk', { x: [1, 'a]'] });
     const bugunku = a.defterJson();
     const dosyalar = [
       ['bugünkü yedek', bugunku, a.yedekParcalayici],
@@ -222,9 +227,9 @@ describe('defter_aktarim', () => {
     let derin = {};
     const kok = derin;
     for (let i = 0; i < 5000; i++) { derin.a = {}; derin = derin.a; }
-    a.kaydiYerlestir('derin', kok);
-    a.kaydiYerlestir('sig', { x: [1, { y: 2 }] });
-    a.kaydiYerlestir('k', aday());
+    kaydiYerlestir('derin', kok);
+    kaydiYerlestir('sig', { x: [1, { y: 2 }] });
+    kaydiYerlestir('k', aday());
     const yedek = a.defterJson();
     assert.ok(yedek.length < 2000, yedek.length);
     const geri = a.jsonAdaylari(yedek);

@@ -1,11 +1,16 @@
 // Node tests of defter_modeli.js: lead keys, decoding stored and old records, leads from a file, merging.
-'use strict';
 
-const { describe, test } = require('node:test');
-const assert = require('node:assert/strict');
-const { yukle } = require('./yukle');
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { defteriBosalt } from './yukle.js';
+import { gorunenAd } from '../betik/metin.js';
+import * as modeli from '../betik/defter_modeli.js';
 
-function model() { return yukle(['metin.js', 'takip.js', 'gorusme.js', 'defter_modeli.js']); }
+// The model with an empty book, as each test begins.
+function model() {
+  defteriBosalt(modeli.defter);
+  return modeli;
+}
 
 const YER = 'https://www.google.com/maps/place/Kuaf%C3%B6r+Ali/@40.99,29.02,17z';
 
@@ -62,8 +67,8 @@ describe('defter_modeli', () => {
     assert.deepEqual(m.kaydiCoz(aday({ fazla: 'x' })), aday());
     // A listing whose label named nobody: a lead all the same, shown as "İsimsiz".
     assert.deepEqual(m.kaydiCoz(aday({ firma_adi: '' })), aday({ firma_adi: '' }));
-    assert.equal(m.gorunenAd(aday({ firma_adi: ' ' })), 'İsimsiz');
-    assert.equal(m.gorunenAd(aday()), 'Kuaför Ali');
+    assert.equal(gorunenAd(aday({ firma_adi: ' ' })), 'İsimsiz');
+    assert.equal(gorunenAd(aday()), 'Kuaför Ali');
     for (const [ad, deger] of [
       ['yok', undefined],
       ['null', null],
@@ -85,15 +90,20 @@ describe('defter_modeli', () => {
 
   test('eski biçimli kayıt yükseltme adımlarıyla bugünkü biçime getirilir', () => {
     const y = model();
-    // A shape of an earlier page: the note was called `aciklama`.
+    // A shape of an earlier page: the note was called `aciklama`. The step
+    // is the test's own and goes again: the model is one for the whole file.
     y.KAYIT_YUKSELTMELERI[0] = (d) => {
       const k = Object.assign({}, d, { sema: 1, not: d.aciklama });
       delete k.aciklama;
       return k;
     };
-    const eski = aday({ sema: 0, aciklama: 'eski not' });
-    delete eski.not;
-    assert.deepEqual(y.kaydiCoz(eski), aday({ not: 'eski not' }));
+    try {
+      const eski = aday({ sema: 0, aciklama: 'eski not' });
+      delete eski.not;
+      assert.deepEqual(y.kaydiCoz(eski), aday({ not: 'eski not' }));
+    } finally {
+      delete y.KAYIT_YUKSELTMELERI[0];
+    }
   });
 
   test('dosyadan gelen değer metne çevrilir, eksik alan boş, durum Potansiyel, geçersiz tarih boş olur', () => {

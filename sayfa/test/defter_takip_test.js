@@ -1,10 +1,10 @@
 // The lead model with follow-ups under Node's test runner: older records brought up, a file's lead read, the merge.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { yukle } = require('./yukle.js');
 
-const m = yukle(['metin.js', 'takip.js', 'gorusme.js', 'defter_modeli.js']);
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import './yukle.js';
+import { TAKIP_ALANLARI } from '../betik/takip.js';
+import * as m from '../betik/defter_modeli.js';
 
 function aday(ek) {
   return Object.assign({
@@ -17,7 +17,7 @@ function aday(ek) {
 
 test('onceki bicimdeki kayit takipsiz okunur', () => {
   const eski = aday({ sema: 1 });
-  for (const al of m.TAKIP_ALANLARI) delete eski[al];
+  for (const al of TAKIP_ALANLARI) delete eski[al];
   assert.deepEqual(m.kaydiCoz(eski), aday());
   assert.equal(m.kaydiCoz(aday({ takip_tarihi: 5 })), null);  // damaged: kept apart, not guessed at
 });

@@ -1,12 +1,11 @@
 // Node tests of the call log: the outcomes a file may bring, two logs made one, a call's effect on the status,
 // the last call as the row says it, the filters, and the merge of a backup that carries calls.
-'use strict';
 
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { yukle } = require('./yukle.js');
-
-const m = yukle(['metin.js', 'takip.js', 'gorusme.js', 'defter_modeli.js']);
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { defteriBosalt } from './yukle.js';
+import * as gorusme from '../betik/gorusme.js';
+import * as m from '../betik/defter_modeli.js';
 
 function aday(ek) {
   return Object.assign({
@@ -28,14 +27,14 @@ test('önceki biçimdeki kayıt görüşmesiz ve takvim sırası sıfır okunur'
 });
 
 test('dosyadaki görüşmelerden yalnızca gerçek zamanlı ve bilinen sonuçlu olanlar alınır', () => {
-  const r = m.dosyadanGorusmeler([
+  const r = gorusme.dosyadanGorusmeler([
     G2, { zaman: '2026-12-10T11:00:00+03:00', sonuc: 'ulaşılamadı', not: 5 }, g('2026-02-31T10:00:00.000Z', 'Meşgul'),
     g('2026-12-10T08:00:00.000Z', 'Belki'), null, 'Meşgul', { sonuc: 'Meşgul' },
   ]);
   assert.deepEqual(r.gorusmeler, [g('2026-12-10T08:00:00.000Z', 'Ulaşılamadı'), G2]);
   assert.equal(r.gecersiz, 5);
-  assert.deepEqual(m.dosyadanGorusmeler(undefined), { gorusmeler: [], gecersiz: 0 });
-  assert.deepEqual(m.dosyadanGorusmeler({ 0: G1 }), { gorusmeler: [], gecersiz: 0 });
+  assert.deepEqual(gorusme.dosyadanGorusmeler(undefined), { gorusmeler: [], gecersiz: 0 });
+  assert.deepEqual(gorusme.dosyadanGorusmeler({ 0: G1 }), { gorusmeler: [], gecersiz: 0 });
 });
 
 test('iki görüşme listesi birleşince hiçbir görüşme düşmez, aynı zaman ve sonuç bir görüşmedir', () => {
@@ -47,34 +46,35 @@ test('iki görüşme listesi birleşince hiçbir görüşme düşmez, aynı zama
     ['iki not varsa ilkininki kalır', [G2], [g(G2.zaman, 'Meşgul', 'başka')], [G2]],
     ['boş', [], [], []],
   ];
-  for (const [ad, ilk, ikinci, beklenen] of tablo) assert.deepEqual(m.gorusmeBirlestir(ilk, ikinci), beklenen, ad);
+  for (const [ad, ilk, ikinci, beklenen] of tablo) assert.deepEqual(gorusme.gorusmeBirlestir(ilk, ikinci), beklenen, ad);
 });
 
 test('görüşme potansiyeli arandı yapar, öteki durumları değiştirmez', () => {
   for (const [once, sonra] of [['Potansiyel', 'Arandı'], ['Arandı', 'Arandı'], ['İlgileniyor', 'İlgileniyor'],
                                ['Müşteri', 'Müşteri'], ['Olumsuz', 'Olumsuz']]) {
-    for (const sonuc of m.GORUSME_SONUCLARI) {
+    for (const sonuc of gorusme.GORUSME_SONUCLARI) {
       const k = m.gorusmeEklenmis(aday({ durum: once, gorusmeler: [G3] }), g('2026-12-13T10:00:00.000Z', sonuc));
       assert.equal(k.durum, sonra, once + ' ' + sonuc);
       assert.deepEqual(k.gorusmeler.map((x) => x.sonuc), ['Görüşüldü', sonuc]);
     }
   }
-  assert.deepEqual(m.GORUSME_SONUCLARI, ['Görüşüldü', 'Ulaşılamadı', 'Meşgul', 'Yanlış numara']);
+  assert.deepEqual(gorusme.GORUSME_SONUCLARI, ['Görüşüldü', 'Ulaşılamadı', 'Meşgul', 'Yanlış numara']);
 });
 
 test('son görüşme bugün, dün ya da tarihiyle yerel saatte söylenir', () => {
   const simdi = new Date(2026, 11, 18, 15, 0);
-  assert.equal(m.gorusmeMetni(g(new Date(2026, 11, 17, 14, 30).toISOString(), 'Ulaşılamadı'), simdi),
+  assert.equal(gorusme.gorusmeMetni(g(new Date(2026, 11, 17, 14, 30).toISOString(), 'Ulaşılamadı'), simdi),
                'dün 14:30 · Ulaşılamadı');
-  assert.equal(m.gorusmeMetni(g(new Date(2026, 11, 18, 0, 5).toISOString(), 'Meşgul'), simdi), 'bugün 00:05 · Meşgul');
-  assert.equal(m.gorusmeMetni(g(new Date(2026, 11, 16, 23, 59).toISOString(), 'Görüşüldü'), simdi),
+  assert.equal(gorusme.gorusmeMetni(g(new Date(2026, 11, 18, 0, 5).toISOString(), 'Meşgul'), simdi), 'bugün 00:05 · Meşgul');
+  assert.equal(gorusme.gorusmeMetni(g(new Date(2026, 11, 16, 23, 59).toISOString(), 'Görüşüldü'), simdi),
                '16.12.2026 23:59 · Görüşüldü');
-  assert.equal(m.sonGorusme(aday({ gorusmeler: [G1, G2] })), G2);
-  assert.equal(m.sonGorusme(aday()), null);
+  assert.equal(gorusme.sonGorusme(aday({ gorusmeler: [G1, G2] })), G2);
+  assert.equal(gorusme.sonGorusme(aday()), null);
 });
 
 test('görüşme süzgeçleri hiç aranmayanı ve son görüşmesi ulaşılamayanı bulur', () => {
-  const d = yukle(['metin.js', 'takip.js', 'gorusme.js', 'defter_modeli.js']);
+  defteriBosalt(m.defter);
+  const d = m;
   d.kaydiYerlestir('hic', aday({ firma_adi: 'Hiç' }));
   d.kaydiYerlestir('ulasilamadi', aday({ firma_adi: 'Ulaşılamadı', gorusmeler: [G3, g('2026-12-13T10:00:00.000Z', 'Ulaşılamadı')] }));
   d.kaydiYerlestir('once', aday({ firma_adi: 'Sonra ulaşıldı', gorusmeler: [G1, G3] }));

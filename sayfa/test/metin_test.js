@@ -1,13 +1,10 @@
 // Node tests of metin.js: Turkish folding, telephone forms, the formula guard, CSV and TSV, file names.
-'use strict';
 
-const { describe, test } = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { yukle } = require('./yukle');
-
-const m = yukle(['metin.js']);
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { URL } from 'node:url';
+import * as m from '../betik/metin.js';
 
 describe('metin', () => {
   test('katla Türkçe büyük harfleri ve birleşik işaretleri Türkçe kurala göre katlar', () => {
@@ -165,7 +162,7 @@ describe('metin', () => {
 
   // The program's own rule (adres::harita_linki_mi) is held to the same table.
   test('harita bağlantısı yalnızca Google sunucusundaki https adresidir', () => {
-    const durumlar = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'testdata', 'harita_linkleri.json'), 'utf8'));
+    const durumlar = JSON.parse(fs.readFileSync(new URL('../../testdata/harita_linkleri.json', import.meta.url), 'utf8'));
     assert.ok(durumlar.length > 20);
     for (const d of durumlar) assert.equal(m.haritaLinkiMi(d.adres), d.harita_linki, d.adres);
     for (const girdi of [undefined, null, 42]) assert.equal(m.haritaLinkiMi(girdi), false, String(girdi));

@@ -1,16 +1,23 @@
 // Node tests of what the page takes from the program: the columns and timings as the program writes them, and the
 // page's scripts (as the other Node tests load them) built on those very columns.
-'use strict';
 
-const { describe, test } = require('node:test');
-const assert = require('node:assert/strict');
-const { yukle, sayfaVerisi, programinVerisi } = require('./yukle');
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import process from 'node:process';
+import { URL } from 'node:url';
+import { programinVerisi } from './yukle.js';
+import * as v from '../betik/sayfa_verisi.js';
+import { METIN_ALANLARI } from '../betik/defter_modeli.js';
+import { DEFTER_BASLIKLARI, DEFTER_SUTUNLARI } from '../betik/defter_aktarim.js';
 
 const program = JSON.parse(programinVerisi());
 
 describe('sayfa verisi', () => {
   test('sayfa_verisi.js programın sütunlarını ve sürelerini okur', () => {
-    const v = sayfaVerisi();
     assert.deepEqual(v.ALANLAR, program.alanlar);
     assert.deepEqual(v.BASLIKLAR, program.dosya_basliklari);
     assert.equal(v.SABIT_BEKLEME_SN * 1000, program.ilk_bekleme_ms);
@@ -23,7 +30,7 @@ describe('sayfa verisi', () => {
   // The lead book's record and its file begin with the program's columns and add the book's own after them; a column
   // list in the tests that is not the program's, or a program column that takes a name the book already uses, shows here.
   test('defterin kaydı ve dosyası programın sütunlarıyla başlar, kendi sütunları onlarla çakışmaz', () => {
-    const m = yukle(['metin.js', 'takip.js', 'defter_modeli.js', 'defter_aktarim.js']);
+    const m = { METIN_ALANLARI, DEFTER_SUTUNLARI, DEFTER_BASLIKLARI };
     const n = program.alanlar.length;
     assert.deepEqual(m.METIN_ALANLARI.slice(0, n), program.alanlar);
     assert.deepEqual(m.DEFTER_SUTUNLARI.slice(0, n), program.alanlar);
@@ -40,8 +47,20 @@ describe('sayfa verisi', () => {
   });
 
   test('başka bir sütun listesi sayfaya ulaşırsa defter onu izler', () => {
-    const baska = JSON.stringify({ ...program, alanlar: ['ad', ...program.alanlar.slice(1)] });
-    const m = yukle(['metin.js', 'takip.js', 'defter_modeli.js'], sayfaVerisi(baska));
-    assert.equal(m.METIN_ALANLARI[0], 'ad');
+    // A page of its own: a module reads the page's data once, as it loads.
+    const klasor = fs.mkdtempSync(path.join(os.tmpdir(), 'sayfa-verisi-'));
+    try {
+      const dosya = path.join(klasor, 'sayfa_verisi.json');
+      fs.writeFileSync(dosya, JSON.stringify({ ...program, alanlar: ['ad', ...program.alanlar.slice(1)] }));
+      const betik = `await import(${JSON.stringify(new URL('./yukle.js', import.meta.url).href)});
+        const m = await import(${JSON.stringify(new URL('../betik/defter_modeli.js', import.meta.url).href)});
+        process.stdout.write(JSON.stringify(m.METIN_ALANLARI));`;
+      const alanlar = JSON.parse(execFileSync(process.execPath, ['--input-type=module', '-e', betik],
+        { env: { ...process.env, DORVEK_SAYFA_VERISI: dosya }, encoding: 'utf8' }));
+      assert.equal(alanlar[0], 'ad');
+      assert.deepEqual(alanlar.slice(1, program.alanlar.length), program.alanlar.slice(1));
+    } finally {
+      fs.rmSync(klasor, { recursive: true, force: true });
+    }
   });
 });

@@ -40,14 +40,16 @@ ADAYLAR = [
 ]
 
 BETIK = """
-const t = require(process.argv[1]).yukle(['metin.js', 'takip.js']);
+const { pathToFileURL } = await import('node:url');
+const t = await import(pathToFileURL(process.argv[1]).href);
 const liste = JSON.parse(process.argv[2]);
 process.stdout.write(t.icsOlustur(liste, new Date('2026-12-18T18:13:00Z')));
 """
 
 
 def ics_yap():
-    return subprocess.run([NODE, "-e", BETIK, os.path.join(BURASI, "yukle.js"), json.dumps(ADAYLAR)],
+    return subprocess.run([NODE, "--input-type=module", "-e", BETIK, os.path.join(BURASI, "..", "betik", "takip.js"),
+                           json.dumps(ADAYLAR)],
                           check=True, capture_output=True).stdout
 
 

@@ -1,9 +1,9 @@
 // Follow-ups under Node's test runner; CTest runs it in Europe/Istanbul time, as the reps' machines are.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { Buffer } = require('node:buffer');
-const t = require('./yukle.js').yukle(['metin.js', 'takip.js']);
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { Buffer } from 'node:buffer';
+import * as t from '../betik/takip.js';
 
 function aday(tarih, saat, ek) {
   return Object.assign({ firma_adi: 'Kuaför Ali', telefon: '0532 123 45 67', takip_tarihi: tarih,

@@ -1,13 +1,10 @@
 // The calendar file through a follow-up's life, read back by ical.js (a calendar parser of its own, not ours): set,
 // moved, done; the same event each time, its SEQUENCE growing, cancelled at the end; reminders and the map link.
-'use strict';
 
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const ICAL = require('ical.js');
-const { yukle } = require('./yukle.js');
-
-const t = yukle(['metin.js', 'takip.js']);
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import ICAL from 'ical.js';
+import * as t from '../betik/takip.js';
 
 const ANAHTAR = 'yer:/maps/place/Kuaför Ali/@40.99,29.02,17z';
 const BOS = {

@@ -1,8 +1,8 @@
 // The backup reminder and the book's size under Node's test runner.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const y = require('./yukle.js').yukle(['yedek.js']);
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import * as y from '../betik/yedek.js';
 
 test('yedek hatirlatmasi degisiklik ve yedi gun ister', () => {
   const simdi = new Date('2026-12-18T12:00:00.000Z');
