@@ -70,8 +70,14 @@ bool adres_ac(const std::string& adres, bool /*yeni_pencere*/) {
 
 // glibc keeps freed memory in the arena of the thread that freed it, and
 // returns an arena's pages only from its top; malloc_trim gives back every
-// whole free page of every arena.
-void bos_bellegi_birak() { ::malloc_trim(0); }
+// whole free page of every arena. Under AddressSanitizer, whose allocator
+// stands in for glibc's, glibc's arenas were never set up and malloc_trim
+// would read through a null one: the sanitizer keeps its own memory.
+void bos_bellegi_birak() {
+#if !defined(__SANITIZE_ADDRESS__)
+  ::malloc_trim(0);
+#endif
+}
 
 std::size_t tutulan_bellek() {
   // statm's second figure is the resident set in pages; one short read.
