@@ -78,6 +78,25 @@ module.exports = [
     languageOptions: { ecmaVersion: 2022, sourceType: 'script', globals: { ...tumu, window: 'writable' } },
     rules: ortak,
   },
+  // The script files written as ES modules: what they use they import; of the browser, the team's model knows
+  // nothing and its sync only the tab's own, never the document.
+  ...Object.entries({
+    'ekip_pouchdb.js': [],
+    'ekip_modeli.js': [],
+    'ekip_esitleme.js': ['navigator', 'BroadcastChannel', 'setTimeout', 'clearTimeout', 'addEventListener',
+      'removeEventListener', 'location', 'DOMException'],
+  }).map(([d, izinli]) => ({
+    files: [`betik/${d}`],
+    languageOptions: {
+      ecmaVersion: 2022, sourceType: 'module', globals: Object.fromEntries(izinli.map((a) => [a, 'readonly'])),
+    },
+    rules: { ...ortak, 'no-unused-vars': ['error', { caughtErrors: 'none' }] },
+  })),
+  {
+    files: ['test/**/*.mjs'],
+    languageOptions: { ecmaVersion: 2022, sourceType: 'module', globals: { setTimeout: 'readonly' } },
+    rules: { ...ortak, 'no-unused-vars': ['error', { caughtErrors: 'none' }] },
+  },
   {
     files: ['test/**/*.js', 'eslint.config.js', 'stylelint.config.js'],
     languageOptions: {
