@@ -84,7 +84,7 @@ module.exports = [
     'ekip_pouchdb.js': [],
     'ekip_modeli.js': [],
     'ekip_esitleme.js': ['navigator', 'BroadcastChannel', 'setTimeout', 'clearTimeout', 'addEventListener',
-      'removeEventListener', 'location', 'DOMException'],
+      'removeEventListener', 'location', 'URL'],
   }).map(([d, izinli]) => ({
     files: [`betik/${d}`],
     languageOptions: {
