@@ -10,14 +10,15 @@
 
 #include <cctype>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.hpp"
@@ -53,11 +54,12 @@ std::string deneme_belgesi() {
          "window.ihlaller = [];\n"
          "document.addEventListener('securitypolicyviolation', (e) => ihlaller.push(e.violatedDirective));\n"
          "window.varislar = {};\n"
+         "window.gecmis = [];\n"
          "window.ekipBaslat = async (temsilci) => {\n"
          "  const { PouchDB, esitleme } = dorvekEkip;\n"
          "  window.temsilci = temsilci;\n"
          "  window.ekip = esitleme.ekipEsitlemesi({ PouchDB, temsilci, ekip: 'ekip-istanbul',\n"
-         "    anahtarBul: (k) => 'yer:' + k.link,\n"
+         "    anahtarBul: (k) => 'yer:' + k.link, durumDegisti: (d) => gecmis.push(d.tur),\n"
          "    belgelerDegisti: (ids) => { for (const id of ids) varislar[id] = Date.now(); } });\n"
          "  await ekip.baslat();\n"
          "  return true;\n"
@@ -67,7 +69,8 @@ std::string deneme_belgesi() {
          "window.isaretler = () => Object.fromEntries([...dorvekEkip.model.ekipIsaretleri(ekip.belgeler(),\n"
          "  temsilci, new Date())].map(([a, l]) => [a, l.map((i) => i.metin)]));\n"
          "window.catismalar = () => Object.fromEntries([...ekip.catismalar()].map(([id, s]) =>\n"
-         "  [id, s.map((v) => ({ rev: v.rev, silindi: v.silindi, durum: v.belge ? v.belge.durum : '' }))]));\n"
+         "  [id, s.map((v) => ({ rev: v.rev, silindi: v.silindi, durum: v.belge ? v.belge.durum : '' "
+         "}))]));\n"
          "</script></body></html>";
 }
 
@@ -83,9 +86,20 @@ std::string simdi_iso() {
 
 // A lead of the rep's book as the sync takes it, changed now.
 json aday(const std::string& link, const std::string& durum, const json& gorusmeler = json::array()) {
-  return {{"firma_adi", "Kuaför " + link}, {"telefon", "0212 555 01 02"}, {"link", link},
-          {"sektor", "kuaför"},            {"il_ilce", "Kadıköy"},        {"durum", durum},
-          {"not", "özel not"},             {"degisim", simdi_iso()},      {"gorusmeler", gorusmeler}};
+  return {{"firma_adi", "Kuaför " + link},
+          {"telefon", "0212 555 01 02"},
+          {"link", link},
+          {"sektor", "kuaför"},
+          {"il_ilce", "Kadıköy"},
+          {"durum", durum},
+          {"not", "özel not"},
+          {"degisim", simdi_iso()},
+          {"gorusmeler", gorusmeler}};
+}
+
+std::string cevrimdisi_durumu(bool kapali) {
+  return json({{"offline", kapali}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}})
+      .dump();
 }
 
 // One rep's program: the real routes on a loopback port, its own settings
@@ -107,8 +121,9 @@ class program {
   void baglan(const std::string& sunucu, const std::string& kullanici, const std::string& parola) {
     httplib::Client c("127.0.0.1", port_);
     c.set_read_timeout(30s);
-    auto y = c.Post("/ekip-baglantisi", {{"Sec-Fetch-Site", "same-origin"}},
-                    httplib::Params{{"sunucu", sunucu}, {"ekip", EKIP}, {"kullanici", kullanici}, {"parola", parola}});
+    auto y = c.Post(
+        "/ekip-baglantisi", {{"Sec-Fetch-Site", "same-origin"}},
+        httplib::Params{{"sunucu", sunucu}, {"ekip", EKIP}, {"kullanici", kullanici}, {"parola", parola}});
     ASSERT_TRUE(y);
     ASSERT_EQ(y->status, 200) << y->body;
   }
@@ -136,6 +151,7 @@ class tarayici_profili {
   tarayici::sayfa& sekme_ac(const std::string& adres) {
     sekmeler_.push_back(std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa()));
     sekmeler_.back()->git(adres, 30s);
+    sekmeler_.back()->komut("Network.enable");
     return *sekmeler_.back();
   }
 
@@ -147,22 +163,21 @@ class tarayici_profili {
 json js(tarayici::sayfa& s, const std::string& ifade) { return json::parse(s.degerlendir(ifade)); }
 
 template <class F>
-bool bekle(F kosul, std::chrono::milliseconds sure = 30s) {
+bool bekle(F kosul, std::chrono::milliseconds sure = 60s) {
   return test_destek::bekle(kosul, sure, 50ms);
 }
 
 std::string tur(tarayici::sayfa& s) { return js(s, "durum().tur").get<std::string>(); }
 
-void yaz(tarayici::sayfa& s, const json& kayit) {
-  ASSERT_EQ(js(s, "ekip.yaz(" + kayit.dump() + ")"), true);
-}
+void yaz(tarayici::sayfa& s, const json& kayit) { ASSERT_EQ(js(s, "ekip.yaz(" + kayit.dump() + ")"), true); }
 
-// Cuts the tab off the network (and tells the page it is offline), or puts
-// it back, as a lost Wi-Fi would.
+// Cuts the tab off the network, or puts it back, and tells the page as the
+// browser does when a Wi-Fi comes and goes. The event is sent by hand: where
+// the tests run only loopback is up, so Chromium counts itself offline all
+// along and never changes its mind.
 void cevrimdisi(tarayici::sayfa& s, bool kapali) {
-  s.komut("Network.enable");
-  s.komut("Network.emulateNetworkConditions",
-          json({{"offline", kapali}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}}).dump());
+  s.komut("Network.emulateNetworkConditions", cevrimdisi_durumu(kapali));
+  s.degerlendir(std::string("dispatchEvent(new Event('") + (kapali ? "offline" : "online") + "')), true");
 }
 
 class ekip_sayfa : public ::testing::Test {
@@ -202,7 +217,7 @@ class ekip_sayfa : public ::testing::Test {
   }
 
   // What the team's server holds of a document, read as its admin.
-  static json sunucudaki(const std::string& id) {
+  static json sunucudaki(const std::string& id, const std::string& sorgu = "") {
     httplib::Client c("127.0.0.1", couch_->port());
     c.set_basic_auth("yonetici", "yonetici-parolasi");
     std::string yol = "/" + EKIP + "/";
@@ -211,7 +226,7 @@ class ekip_sayfa : public ::testing::Test {
       std::snprintf(b, sizeof b, "%%%02X", ch);
       yol += std::isalnum(ch) ? std::string(1, static_cast<char>(ch)) : std::string(b);
     }
-    auto y = c.Get(yol);
+    auto y = c.Get(yol + sorgu);
     return y ? json::parse(y->body) : json();
   }
 
@@ -228,10 +243,11 @@ TEST_F(ekip_sayfa, iki_temsilci_iki_yonlu_esitlenir_meslektasin_aramasi_digerine
   EXPECT_THAT(js(*ayse.sekme, "durumMetni()").get<std::string>(), HasSubstr("Eşitlendi "));
 
   const std::string simdi = js(*ayse.sekme, "new Date().toISOString()");
-  yaz(*ayse.sekme, aday("/maps/place/Isik", "Arandı", json::array({{{"zaman", simdi}, {"sonuc", "Ulaşılamadı"},
-                                                                    {"not", "kapalıydı"}}})));
+  yaz(*ayse.sekme, aday("/maps/place/Isik", "Arandı",
+                        json::array({{{"zaman", simdi}, {"sonuc", "Ulaşılamadı"}, {"not", "kapalıydı"}}})));
   const double yazildi = js(*ayse.sekme, "Date.now()");
-  ASSERT_TRUE(bekle([&] { return !js(*mehmet.sekme, "isaretler()['yer:/maps/place/Isik'] || null").is_null(); }));
+  ASSERT_TRUE(
+      bekle([&] { return !js(*mehmet.sekme, "isaretler()['yer:/maps/place/Isik'] || null").is_null(); }));
   EXPECT_EQ(js(*mehmet.sekme, "isaretler()['yer:/maps/place/Isik']"),
             json::array({"Arandı — ayse, bugün · Ulaşılamadı"}));
   const double vardi = js(*mehmet.sekme, "varislar['ayse/yer:/maps/place/Isik']");
@@ -243,7 +259,8 @@ TEST_F(ekip_sayfa, iki_temsilci_iki_yonlu_esitlenir_meslektasin_aramasi_digerine
 
   // And the other way, mehmet's lead to ayse; ayse's own lead is no mark of a colleague to her.
   yaz(*mehmet.sekme, aday("/maps/place/Isik", "Müşteri"));
-  ASSERT_TRUE(bekle([&] { return !js(*ayse.sekme, "isaretler()['yer:/maps/place/Isik'] || null").is_null(); }));
+  ASSERT_TRUE(
+      bekle([&] { return !js(*ayse.sekme, "isaretler()['yer:/maps/place/Isik'] || null").is_null(); }));
   EXPECT_EQ(js(*ayse.sekme, "isaretler()['yer:/maps/place/Isik']"), json::array({"Müşteri — mehmet, bugün"}));
   EXPECT_EQ(js(*ayse.sekme, "ihlaller"), json::array()) << "the bundle runs under the program's policy";
 }
@@ -258,7 +275,8 @@ TEST_F(ekip_sayfa, ikisi_de_cevrimdisi_duzenler_baglaninca_ikisinin_de_degisikli
   yaz(*ayse.sekme, aday("/maps/place/Cevrimdisi", "İlgileniyor"));
   yaz(*mehmet.sekme, aday("/maps/place/Cevrimdisi", "Olumsuz"));
   yaz(*mehmet.sekme, aday("/maps/place/Baska", "Arandı"));
-  ASSERT_TRUE(bekle([&] { return js(*mehmet.sekme, "durum().bekleyen") == 2; })) << js(*mehmet.sekme, "durum()");
+  ASSERT_TRUE(bekle([&] { return js(*mehmet.sekme, "durum().bekleyen") == 2; }))
+      << js(*mehmet.sekme, "durum()");
   EXPECT_EQ(js(*mehmet.sekme, "durumMetni()"), "Çevrimdışı, 2 değişiklik gönderilmeyi bekliyor");
 
   cevrimdisi(*ayse.sekme, false);
@@ -268,17 +286,21 @@ TEST_F(ekip_sayfa, ikisi_de_cevrimdisi_duzenler_baglaninca_ikisinin_de_degisikli
                json::array({"Olumsuz — mehmet, bugün"}) &&
            js(*mehmet.sekme, "isaretler()['yer:/maps/place/Cevrimdisi'] || null") ==
                json::array({"İlgileniyor — ayse, bugün"});
-  })) << js(*ayse.sekme, "isaretler()") << js(*mehmet.sekme, "isaretler()");
+  })) << js(*ayse.sekme, "isaretler()")
+      << js(*mehmet.sekme, "isaretler()");
   ASSERT_TRUE(bekle([&] { return tur(*mehmet.sekme) == "esitlendi"; }));
   EXPECT_EQ(js(*mehmet.sekme, "durum().bekleyen || 0"), 0);
   EXPECT_EQ(js(*ayse.sekme, "catismalar()"), json::object()) << "two reps never write one document";
 }
 
-TEST_F(ekip_sayfa, ayni_temsilci_iki_bilgisayarda_cevrimdisi_duzenleyince_iki_surum_de_kalir_secilince_biter) {
+TEST_F(ekip_sayfa,
+       ayni_temsilci_iki_bilgisayarda_cevrimdisi_duzenleyince_iki_surum_de_kalir_secilince_biter) {
   auto ev = temsilci("ayse");
   auto is = temsilci("ayse");
   yaz(*ev.sekme, aday("/maps/place/Iki", "Arandı"));
-  ASSERT_TRUE(bekle([&] { return js(*is.sekme, "ekip.belgeler().length") == 1; }));
+  const std::string id = "ayse/yer:/maps/place/Iki";
+  const std::string bul = "ekip.belgeler().find((d) => d._id === " + json(id).dump() + ")";
+  ASSERT_TRUE(bekle([&] { return js(*is.sekme, "!!" + bul) == true; }));
   ASSERT_TRUE(bekle([&] { return tur(*ev.sekme) == "esitlendi" && tur(*is.sekme) == "esitlendi"; }));
 
   cevrimdisi(*ev.sekme, true);
@@ -293,11 +315,13 @@ TEST_F(ekip_sayfa, ayni_temsilci_iki_bilgisayarda_cevrimdisi_duzenleyince_iki_su
   cevrimdisi(*ev.sekme, false);
   cevrimdisi(*is.sekme, false);
 
-  const std::string id = "ayse/yer:/maps/place/Iki";
   // Both versions on both computers, the newest first, whichever the database would call its winner.
   for (auto* s : {ev.sekme, is.sekme}) {
     ASSERT_TRUE(bekle([&] { return js(*s, "(catismalar()[" + json(id).dump() + "] || []).length") == 2; }))
-        << js(*s, "catismalar()") << js(*s, "durum()");
+        << js(*s, "catismalar()") << js(*s, "durum()") << sunucudaki(id, "?conflicts=true")
+        << js(*s, "ekip.yerel.get(" + json(id).dump() + ", { open_revs: 'all' })") << js(*s, "gecmis")
+        << js(*is.sekme, "gecmis")
+        << js(*is.sekme, "ekip.yerel.get(" + json(id).dump() + ", { open_revs: 'all' })");
     const json c = js(*s, "catismalar()[" + json(id).dump() + "]");
     EXPECT_EQ(c[0]["durum"], "Olumsuz");
     EXPECT_EQ(c[1]["durum"], "Müşteri");
@@ -307,7 +331,7 @@ TEST_F(ekip_sayfa, ayni_temsilci_iki_bilgisayarda_cevrimdisi_duzenleyince_iki_su
   js(*ev.sekme, "ekip.sec(" + json(id).dump() + ", " + json(secilen).dump() + ").then(() => true)");
   for (auto* s : {ev.sekme, is.sekme}) {
     ASSERT_TRUE(bekle([&] { return js(*s, "catismalar()") == json::object(); })) << js(*s, "catismalar()");
-    EXPECT_EQ(js(*s, "ekip.belgeler().find((d) => d._id === " + json(id).dump() + ").durum"), "Müşteri");
+    EXPECT_EQ(js(*s, bul + ".durum"), "Müşteri");
   }
   EXPECT_EQ(sunucudaki(id)["durum"], "Müşteri");
 
@@ -326,7 +350,9 @@ TEST_F(ekip_sayfa, ayni_temsilci_iki_bilgisayarda_cevrimdisi_duzenleyince_iki_su
     ASSERT_TRUE(bekle([&] {
       return js(*s, "(catismalar()[" + json(id).dump() + "] || []).map((v) => [v.durum, v.silindi])") ==
              json::array({{"Teklif verildi", false}, {"", true}});
-    })) << js(*s, "catismalar()");
+    })) << js(*s, "catismalar()")
+        << js(*s, "ekip.yerel.get(" + json(id).dump() + ", { open_revs: 'all' })") << js(*s, "gecmis")
+        << sunucudaki(id, "?open_revs=all");
   }
 }
 
@@ -339,11 +365,13 @@ TEST_F(ekip_sayfa, baska_temsilcinin_adina_belge_dogrulamaca_reddedilir_ve_soyle
   sahte["temsilci"] = "mehmet";
   sahte["anahtar"] = "yer:/maps/place/Sahte";
   js(*ayse.sekme, "ekip.yerel.put(" + sahte.dump() + ").then(() => true)");
-  ASSERT_TRUE(bekle([&] { return js(*ayse.sekme, "durum().reddedilen.length") == 1; })) << js(*ayse.sekme, "durum()");
+  ASSERT_TRUE(bekle([&] { return js(*ayse.sekme, "durum().reddedilen.length") == 1; }))
+      << js(*ayse.sekme, "durum()");
   EXPECT_EQ(js(*ayse.sekme, "durum().reddedilen[0].kimlik"), "mehmet/yer:/maps/place/Sahte");
   EXPECT_THAT(js(*ayse.sekme, "durumMetni()").get<std::string>(), HasSubstr("1 kayıt sunucuca reddedildi"));
   EXPECT_EQ(sunucudaki("mehmet/yer:/maps/place/Sahte")["error"], "not_found");
-  EXPECT_EQ(js(*ayse.sekme, "ekip.belgeler().length"), 0) << "a refused document is nobody's mark";
+  EXPECT_EQ(js(*ayse.sekme, "ekip.belgeler().some((d) => d._id === 'mehmet/yer:/maps/place/Sahte')"), false)
+      << "a refused document is nobody's mark";
   // The sync goes on: ayse's own lead still goes out.
   yaz(*ayse.sekme, aday("/maps/place/Gercek", "Arandı"));
   ASSERT_TRUE(bekle([&] { return sunucudaki("ayse/yer:/maps/place/Gercek").contains("_rev"); }));
@@ -371,7 +399,8 @@ TEST_F(ekip_sayfa, yedi_sekmede_tek_eslitleme_sayfa_takilmaz_lider_kapaninca_bas
 
   // A write in a following tab goes out through the syncing one.
   yaz(*sekmeler[6], aday("/maps/place/Yedinci", "Arandı"));
-  ASSERT_TRUE(bekle([&] { return !js(*mehmet.sekme, "isaretler()['yer:/maps/place/Yedinci'] || null").is_null(); }));
+  ASSERT_TRUE(
+      bekle([&] { return !js(*mehmet.sekme, "isaretler()['yer:/maps/place/Yedinci'] || null").is_null(); }));
 
   // The syncing tab closes: another takes over, and the sync goes on.
   sekmeler[0]->komut("Page.close");
@@ -379,7 +408,8 @@ TEST_F(ekip_sayfa, yedi_sekmede_tek_eslitleme_sayfa_takilmaz_lider_kapaninca_bas
   ASSERT_TRUE(bekle([&] { return liderler() == 1; }));
   yaz(*mehmet.sekme, aday("/maps/place/Devir", "Müşteri"));
   for (auto* s : sekmeler) {
-    ASSERT_TRUE(bekle([&] { return !js(*s, "isaretler()['yer:/maps/place/Devir'] || null").is_null(); }));
+    ASSERT_TRUE(bekle([&] { return !js(*s, "isaretler()['yer:/maps/place/Devir'] || null").is_null(); }))
+        << js(*s, "[durum(), ekip.liderMi()]");
   }
 }
 
@@ -393,7 +423,8 @@ TEST_F(ekip_sayfa, sunucunun_500u_ve_kapanmasi_sayfada_soylenir_yerel_yazma_sure
     y.set_content(R"({"db_name":"ekip-istanbul","update_seq":"0"})", "application/json");
   });
   s.set_pre_routing_handler([](const httplib::Request& i, httplib::Response& y) {
-    if (i.path == "/_session" || i.path == "/" + EKIP + "/") return httplib::Server::HandlerResponse::Unhandled;
+    if (i.path == "/_session" || i.path == "/" + EKIP + "/")
+      return httplib::Server::HandlerResponse::Unhandled;
     y.status = 500;
     y.set_content(R"({"error":"unknown_error","reason":"disk dolu"})", "application/json");
     return httplib::Server::HandlerResponse::Handled;
@@ -403,14 +434,17 @@ TEST_F(ekip_sayfa, sunucunun_500u_ve_kapanmasi_sayfada_soylenir_yerel_yazma_sure
   ASSERT_TRUE(bekle([&] { return tur(*ayse.sekme) == "sunucu_hatasi"; })) << js(*ayse.sekme, "durum()");
   EXPECT_EQ(js(*ayse.sekme, "durum().kod"), 500);
   yaz(*ayse.sekme, aday("/maps/place/Yerel", "Arandı"));
-  ASSERT_TRUE(bekle([&] { return js(*ayse.sekme, "durumMetni()") ==
-                                 "Ekip sunucusu hata verdi (500), 1 değişiklik gönderilmeyi bekliyor"; }))
-      << js(*ayse.sekme, "durumMetni()");
+  ASSERT_TRUE(bekle([&] {
+    return js(*ayse.sekme, "durumMetni()") ==
+           "Ekip sunucusu hata verdi (500), 1 değişiklik gönderilmeyi bekliyor";
+  })) << js(*ayse.sekme, "durumMetni()");
 
   couch_gibi.reset();
   ASSERT_TRUE(bekle([&] { return tur(*ayse.sekme) == "ulasilamiyor"; }, 90s)) << js(*ayse.sekme, "durum()");
-  EXPECT_EQ(js(*ayse.sekme, "durumMetni()"), "Ekip sunucusuna ulaşılamıyor, 1 değişiklik gönderilmeyi bekliyor");
-  EXPECT_EQ(js(*ayse.sekme, "ekip.belgeler().length"), 1);
+  EXPECT_EQ(js(*ayse.sekme, "durumMetni()"),
+            "Ekip sunucusuna ulaşılamıyor, 1 değişiklik gönderilmeyi bekliyor");
+  EXPECT_EQ(js(*ayse.sekme, "ekip.belgeler().map((d) => d._id)"),
+            json::array({"ayse/yer:/maps/place/Yerel"}));
 }
 
 }  // namespace

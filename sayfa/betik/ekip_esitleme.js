@@ -63,17 +63,18 @@ function yerYokMu(e) {
 
 // A replication's error as a state: the program's own answers (503 without a connection, 502 unreachable, 504
 // silent) and the team's server's (401/403 login, anything else its own error); a fetch that failed outright is
-// the program not answering.
-export function hataDurumu(e, cevrimici) {
-  if (!cevrimici) return { tur: 'cevrimdisi' };
-  if (yerYokMu(e)) return { tur: 'yer_yok' };
+// the program not answering. Not reaching the server after the browser said it went offline is being offline.
+export function hataDurumu(e, cevrimdisi) {
+  const neden = String((e && (e.reason || e.message || e.name)) || '');
+  if (yerYokMu(e)) return { tur: 'yer_yok', neden };
   const kod = e && typeof e.status === 'number' ? e.status : 0;
   const ad = e && (e.error || e.name);
-  if (kod === 503 && ad === 'not_connected') return { tur: 'baglanti_yok' };
-  if (kod === 401 || kod === 403) return { tur: 'giris_reddedildi' };
-  if (kod === 504) return { tur: 'yanit_yok' };
-  if (kod === 502 || kod === 503 || !kod) return { tur: 'ulasilamiyor' };
-  return { tur: 'sunucu_hatasi', kod };
+  if ((kod === 0 || kod === 502) && cevrimdisi) return { tur: 'cevrimdisi', neden };
+  if (kod === 503 && ad === 'not_connected') return { tur: 'baglanti_yok', neden };
+  if (kod === 401 || kod === 403) return { tur: 'giris_reddedildi', neden };
+  if (kod === 504) return { tur: 'yanit_yok', neden };
+  if (kod === 502 || kod === 503 || !kod) return { tur: 'ulasilamiyor', neden };
+  return { tur: 'sunucu_hatasi', kod, neden };
 }
 
 export function sonrakiGecikme(g) { return Math.min(EN_UZUN_GECIKME_MS, g ? g * 2 : ILK_GECIKME_MS); }
@@ -91,7 +92,7 @@ export function ekipEsitlemesi(secenekler) {
   const durumDegisti = secenekler.durumDegisti || (() => {});
   const belgelerDegisti = secenekler.belgelerDegisti || (() => {});
   const uzakAdres = secenekler.uzak || new URL('/ekip', location.href).href;
-  const yerel = new PouchDB('dorvek-ekip-' + ekip + '-' + temsilci, { adapter: 'indexeddb', auto_compaction: false });
+  const yerel = new PouchDB('dorvek-ekip-' + ekip + '-' + temsilci, { adapter: 'idb' });
   const kanal = new BroadcastChannel(KANAL + '-' + ekip + '-' + temsilci);
 
   const belgeler = new Map();     // id -> the winning version of each live document
@@ -104,6 +105,9 @@ export function ekipEsitlemesi(secenekler) {
   let gecikme = 0, zamanlayici = null;
   let birakKilidi = null;
   let cekmeGuncel = false, gondermeGuncel = false;
+  // The browser's word on its network, from its online and offline events (navigator.onLine alone says little:
+  // the program on loopback answers either way).
+  let cevrimdisiDendi = false;
 
   function durumuKoy(yeni) {
     durum = { reddedilen: durum.reddedilen, ...yeni };
@@ -116,6 +120,14 @@ export function ekipEsitlemesi(secenekler) {
     try { gonderilen = (await yerel.get(GONDERILEN)).seq; } catch (e) { /* nothing sent from here yet */ }
     const d = await yerel.changes({ since: gonderilen, return_docs: true });
     return d.results.filter((c) => c.id.startsWith(temsilci + '/')).length;
+  }
+
+  // A change of mine while the sync cannot send it: the count of those waiting grows on the screen.
+  function bekleyeniTazele() {
+    if (!lider || !('bekleyen' in durum)) return;
+    bekleyenSayisi().then((bekleyen) => {
+      if ('bekleyen' in durum && bekleyen !== durum.bekleyen) durumuKoy({ ...durum, bekleyen });
+    }).catch(() => {});
   }
 
   async function gonderileniKaydet(seq) {
@@ -147,6 +159,7 @@ export function ekipEsitlemesi(secenekler) {
       }
       sonSeq = d.last_seq;
       if (degisen.length) belgelerDegisti(degisen);
+      if (degisen.some((id) => id.startsWith(temsilci + '/'))) bekleyeniTazele();
       if (d.results.length < 1000) return;
     }
   }
@@ -175,14 +188,17 @@ export function ekipEsitlemesi(secenekler) {
   function hataVar(e) {
     if (!lider || durdu) return;
     esitlemeyiDurdur();
-    const yeni = hataDurumu(e, navigator.onLine !== false);
+    const yeni = hataDurumu(e, cevrimdisiDendi);
     bekleyenSayisi().catch(() => 0).then((bekleyen) => {
       if (durdu) return;
       durumuKoy({ ...yeni, bekleyen });
       // A login refused or no connection waits for the rep; everything else is tried again, each time later.
       if (yeni.tur === 'giris_reddedildi' || yeni.tur === 'baglanti_yok') return;
-      gecikme = sonrakiGecikme(gecikme);
-      zamanlayici = setTimeout(esitlemeyiBaslat, gecikme);
+      // The program's places for open requests all taken (a feed just given up still holds one until its next
+      // heartbeat): that frees itself in moments, and is no reason to wait longer each time.
+      const dolu = e && e.status === 503 && (e.error || e.name) === 'too_many_requests';
+      if (!dolu) gecikme = sonrakiGecikme(gecikme);
+      zamanlayici = setTimeout(esitlemeyiBaslat, dolu ? 2000 : gecikme);
     });
   }
 
@@ -214,9 +230,11 @@ export function ekipEsitlemesi(secenekler) {
       gondermeGuncel = false;
       if (typeof bilgi.last_seq === 'number') gonderilenSeq = Math.max(gonderilenSeq, bilgi.last_seq);
     });
+    // Caught up: every local change so far went out (or was the team's already, as those pulled are).
     gonderen.on('paused', (e) => {
       if (e) { hataVar(e); return; }
-      gonderileniKaydet(gonderilenSeq).catch(() => {}).then(() => { gondermeGuncel = true; guncelMi(); });
+      yerel.info().then((b) => gonderileniKaydet(Math.max(gonderilenSeq, b.update_seq))).catch(() => {})
+        .then(() => { gondermeGuncel = true; guncelMi(); });
     });
     // A document the team's validation refused (another rep's name, a field not shared) is not sent again
     // until it changes; the rep is told which.
@@ -231,11 +249,13 @@ export function ekipEsitlemesi(secenekler) {
   }
 
   function cevrimici() {
+    cevrimdisiDendi = false;
     if (!lider || durdu) return;
     gecikme = 0;
     esitlemeyiBaslat();
   }
   function cevrimdisi() {
+    cevrimdisiDendi = true;
     if (!lider || durdu) return;
     esitlemeyiDurdur();
     bekleyenSayisi().catch(() => 0).then((bekleyen) => { if (!durdu) durumuKoy({ tur: 'cevrimdisi', bekleyen }); });

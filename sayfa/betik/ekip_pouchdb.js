@@ -2,10 +2,10 @@
 // copy, HTTP to the program's /ekip/ route, and replication between the two.
 // Nothing that needs eval (no map/reduce, no design-document filters).
 import PouchDB from 'pouchdb-core';
-import indexeddb from 'pouchdb-adapter-indexeddb';
+import idb from 'pouchdb-adapter-idb';
 import http from 'pouchdb-adapter-http';
 import replication from 'pouchdb-replication';
 
-PouchDB.plugin(indexeddb).plugin(http).plugin(replication);
+PouchDB.plugin(idb).plugin(http).plugin(replication);
 
 export default PouchDB;
