@@ -368,6 +368,7 @@ TEST_F(ekip_sayfa, baska_temsilcinin_adina_belge_dogrulamaca_reddedilir_ve_soyle
   ASSERT_TRUE(bekle([&] { return js(*ayse.sekme, "durum().reddedilen.length") == 1; }))
       << js(*ayse.sekme, "durum()");
   EXPECT_EQ(js(*ayse.sekme, "durum().reddedilen[0].kimlik"), "mehmet/yer:/maps/place/Sahte");
+  EXPECT_EQ(tur(*ayse.sekme), "esitlendi") << "the sync itself goes on";
   EXPECT_THAT(js(*ayse.sekme, "durumMetni()").get<std::string>(), HasSubstr("1 kayıt sunucuca reddedildi"));
   EXPECT_EQ(sunucudaki("mehmet/yer:/maps/place/Sahte")["error"], "not_found");
   EXPECT_EQ(js(*ayse.sekme, "ekip.belgeler().some((d) => d._id === 'mehmet/yer:/maps/place/Sahte')"), false)

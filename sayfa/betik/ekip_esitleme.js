@@ -103,6 +103,9 @@ export function ekipEsitlemesi(secenekler) {
   let yerelAkis = null;
   let ceken = null, gonderen = null;
   let gecikme = 0, zamanlayici = null;
+  // Each start of the sync counts one up, so that a start or a retry overtaken by a newer one (the browser back
+  // online while a retry waits) never leaves a second pair of replications running.
+  let kusak = 0;
   let birakKilidi = null;
   let cekmeGuncel = false, gondermeGuncel = false;
   // The browser's word on its network, from its online and offline events (navigator.onLine alone says little:
@@ -179,6 +182,7 @@ export function ekipEsitlemesi(secenekler) {
 
   // The live replication, in the syncing tab only: pull and push apart, so that each one's state is known.
   function esitlemeyiDurdur() {
+    kusak++;
     clearTimeout(zamanlayici);
     zamanlayici = null;
     for (const r of [ceken, gonderen]) if (r) { r.removeAllListeners(); r.cancel(); }
@@ -188,9 +192,10 @@ export function ekipEsitlemesi(secenekler) {
   function hataVar(e) {
     if (!lider || durdu) return;
     esitlemeyiDurdur();
+    const nesil = kusak;
     const yeni = hataDurumu(e, cevrimdisiDendi);
     bekleyenSayisi().catch(() => 0).then((bekleyen) => {
-      if (durdu) return;
+      if (durdu || nesil !== kusak) return;
       durumuKoy({ ...yeni, bekleyen });
       // A login refused or no connection waits for the rep; everything else is tried again, each time later.
       if (yeni.tur === 'giris_reddedildi' || yeni.tur === 'baglanti_yok') return;
@@ -212,12 +217,15 @@ export function ekipEsitlemesi(secenekler) {
   async function esitlemeyiBaslat() {
     if (!lider || durdu) return;
     esitlemeyiDurdur();
+    const nesil = kusak;
     cekmeGuncel = gondermeGuncel = false;
-    durumuKoy({ tur: 'esitleniyor', bekleyen: await bekleyenSayisi().catch(() => 0) });
+    const bekleyen = await bekleyenSayisi().catch(() => 0);
+    if (nesil !== kusak) return;
+    durumuKoy({ tur: 'esitleniyor', bekleyen });
     const uzak = new PouchDB(uzakAdres, { adapter: 'http', skip_setup: true });
     let baslangic = 0;
-    try { baslangic = (await yerel.info()).update_seq; } catch (e) { hataVar(e); return; }
-    if (!lider || durdu) return;
+    try { baslangic = (await yerel.info()).update_seq; } catch (e) { if (nesil === kusak) hataVar(e); return; }
+    if (!lider || durdu || nesil !== kusak) return;
     let gonderilenSeq = baslangic;
     ceken = yerel.replicate.from(uzak, { live: true, retry: false, batch_size: 100 });
     gonderen = yerel.replicate.to(uzak, { live: true, retry: false, batch_size: 100 });
@@ -242,8 +250,7 @@ export function ekipEsitlemesi(secenekler) {
       const kimlik = String(e.id || '');
       const reddedilen = durum.reddedilen.filter((r) => r.kimlik !== kimlik)
         .concat([{ kimlik, neden: String(e.reason || e.message || e.name || '') }]);
-      durum = { ...durum, reddedilen };
-      durumuKoy({});
+      durumuKoy({ ...durum, reddedilen });
     });
     for (const r of [ceken, gonderen]) r.on('error', hataVar);
   }
@@ -258,7 +265,10 @@ export function ekipEsitlemesi(secenekler) {
     cevrimdisiDendi = true;
     if (!lider || durdu) return;
     esitlemeyiDurdur();
-    bekleyenSayisi().catch(() => 0).then((bekleyen) => { if (!durdu) durumuKoy({ tur: 'cevrimdisi', bekleyen }); });
+    const nesil = kusak;
+    bekleyenSayisi().catch(() => 0).then((bekleyen) => {
+      if (!durdu && nesil === kusak) durumuKoy({ tur: 'cevrimdisi', bekleyen });
+    });
   }
 
   kanal.onmessage = (m) => {
