@@ -23,6 +23,11 @@ const IZINLER = {
   'yedek_gorunumu.js': TARAYICI,
   'defter_gorunumu.js': TARAYICI,
   'baglanti.js': TARAYICI,
+  // The team's sync: the tab's own (its lock, the channel between tabs, its
+  // timers, whether it is online), never the document. The team's model and
+  // PouchDB's set-up know no browser.
+  'ekip_esitleme.js': ['navigator', 'BroadcastChannel', 'setTimeout', 'clearTimeout', 'addEventListener',
+    'removeEventListener', 'location', 'URL'],
 };
 
 // The files a module imports from the tree (`./x.js`), read from its text.
@@ -113,7 +118,7 @@ export default [
   { files: ['deneme_kancasi.js'], languageOptions: modul(salt(['window'])) },
   {
     files: ['test/**/*.js', 'test/**/*.mjs', 'eslint.config.js', 'stylelint.config.js'],
-    languageOptions: modul({}),
+    languageOptions: modul(salt(['setTimeout'])),
     rules: ortak,
   },
 ];
