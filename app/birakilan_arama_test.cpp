@@ -16,10 +16,10 @@
 #include "app/app.hpp"
 #include "scraper/scraper.hpp"
 #include "test_destek/bekle.hpp"
-#include "test_destek/chromium.hpp"
 #include "test_destek/deneme_sitesi.hpp"
 #include "test_destek/gecici_klasor.hpp"
 #include "test_destek/surec_gozcusu.hpp"
+#include "test_destek/vazgecilecek_tarama.hpp"
 #include "test_destek/yerel_sunucu.hpp"
 
 namespace {
@@ -40,15 +40,7 @@ class app_birakilan_arama : public ::testing::Test {
     a.urun_oner = [](const std::string&) { return std::vector<urun_zeka::urun_onerisi>{}; };
     a.vazgecilebilir_isletme_ara = [this](const std::string& sektor, const std::string& lokasyon,
                                           const std::function<bool()>& vazgecildi_mi) {
-      scraper::tarama_ayarlari t;
-      t.site_adresi = site_.adres();
-      t.tarayici_yolu = test_destek::chromium_yolu();
-      t.ilk_bekleme = std::chrono::minutes(2);
-      t.onay_sunucusu_on_eki = "consent.localhost";
-      t.vazgecildi_mi = vazgecildi_mi;
-      t.asama_bildirimi = [this](scraper::tarama_asamasi asama) {
-        if (asama == scraper::tarama_asamasi::sayfa_yuklendi) yuklendi_ = true;
-      };
+      const scraper::tarama_ayarlari t = test_destek::vazgecilecek_tarama(site_, vazgecildi_mi, yuklendi_);
       scraper::arama_sonucu sonuc = scraper::isletme_ara(sektor, lokasyon, t);
       durum_ = sonuc.durum;
       bitti_ = true;

@@ -25,9 +25,9 @@
 #include "platform/konsol.hpp"
 #include "scraper/scraper.hpp"
 #include "test_destek/bekle.hpp"
-#include "test_destek/chromium.hpp"
 #include "test_destek/deneme_sitesi.hpp"
 #include "test_destek/gecici_klasor.hpp"
+#include "test_destek/vazgecilecek_tarama.hpp"
 #include "test_destek/yerel_sunucu.hpp"
 
 namespace {
@@ -69,15 +69,7 @@ class sunucu {
         --tutulan_;
         return scraper::biten_arama({});
       }
-      scraper::tarama_ayarlari t;
-      t.site_adresi = site_.adres();
-      t.tarayici_yolu = test_destek::chromium_yolu();
-      t.ilk_bekleme = std::chrono::minutes(2);
-      t.onay_sunucusu_on_eki = "consent.localhost";
-      t.vazgecildi_mi = vazgecildi_mi;
-      t.asama_bildirimi = [this](scraper::tarama_asamasi asama) {
-        if (asama == scraper::tarama_asamasi::sayfa_yuklendi) yuklendi_ = true;
-      };
+      const scraper::tarama_ayarlari t = test_destek::vazgecilecek_tarama(site_, vazgecildi_mi, yuklendi_);
       scraper::arama_sonucu s = scraper::isletme_ara(sektor, lokasyon, t);
       bitis_ = saat::now();
       bitti_ = true;
