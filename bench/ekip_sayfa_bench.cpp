@@ -7,15 +7,9 @@
 //
 //   ekip_sayfa_bench [DOCUMENTS]    (default: 50000)
 
-#include <httplib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -23,6 +17,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "bench/ekip_ortami.hpp"
 #include "tarayici/tarayici.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/couch_sunucusu.hpp"
@@ -32,32 +27,7 @@ namespace {
 
 using json = nlohmann::json;
 using saat = std::chrono::steady_clock;
-
-const std::string EKIP = "ekip-istanbul";
-
-long bellek_kb(pid_t pid, const char* alan) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  for (std::string satir; std::getline(f, satir);) {
-    if (satir.starts_with(alan)) return std::atol(satir.c_str() + std::strlen(alan) + 1);
-  }
-  return -1;
-}
-
-// The program's server in a child, its page the team's sync bundled for the
-// tests: it writes its port on `yaz` and serves until it is killed.
-[[noreturn]] void sunucu_cocugu(int yaz, const std::string& klasor) {
-  httplib::Server s;
-  const int port = s.bind_to_any_port("127.0.0.1");
-  app::uygulama_ayarlari a;
-  a.sablon_klasoru = klasor;
-  a.port = port;
-  a.ekip.klasor = klasor;
-  app::rotalari_kur(s, a);
-  if (::write(yaz, &port, sizeof port) != sizeof port) ::_exit(1);
-  ::close(yaz);
-  s.listen_after_bind();
-  ::_exit(0);
-}
+using ekip_ortami::bellek_kb;
 
 }  // namespace
 
@@ -66,39 +36,11 @@ int main(int argc, char** argv) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dorvek-bench", 1);
 
   test_destek::couch_sunucusu couch;
-  const auto kur = test_destek::komut_calistir({DORVEK_EKIP_KUR, couch.adres(), EKIP, "ayse:ayse-parola"},
-                                               {{"DORVEK_COUCH_YONETICI", couch.yonetici()}});
-  if (kur.cikis != 0) {
-    std::fprintf(stderr, "ekip-kur: %s\n", kur.hatalar.c_str());
-    return 1;
-  }
-  httplib::Client yonetici("127.0.0.1", couch.port());
-  yonetici.set_basic_auth("yonetici", "yonetici-parolasi");
-  yonetici.set_read_timeout(300);
-  for (int bas = 0; bas < belge_sayisi; bas += 2000) {
-    json belgeler = json::array();
-    for (int i = bas; i < std::min(belge_sayisi, bas + 2000); ++i) {
-      const std::string temsilci = "temsilci" + std::to_string(i % 10);
-      const std::string anahtar = "yer:/maps/place/kuafor-" + std::to_string(i);
-      belgeler.push_back(
-          {{"_id", temsilci + "/" + anahtar},
-           {"temsilci", temsilci},
-           {"anahtar", anahtar},
-           {"firma_adi", "Kuaför " + std::to_string(i)},
-           {"telefon", "0212 555 " + std::to_string(i)},
-           {"link", "/maps/place/kuafor-" + std::to_string(i)},
-           {"sektor", "kuaför"},
-           {"il_ilce", "Kadıköy"},
-           {"durum", "Arandı"},
-           {"degisim", "2026-12-19T10:00:00.000Z"},
-           {"gorusmeler", json::array({{{"zaman", "2026-12-19T10:00:00.000Z"}, {"sonuc", "Ulaşılamadı"}}})}});
-    }
-    auto y = yonetici.Post("/" + EKIP + "/_bulk_docs", json{{"docs", belgeler}}.dump(), "application/json");
-    if (!y || y->status != 201) {
-      std::fprintf(stderr, "doldurulamadı\n");
-      return 1;
-    }
-  }
+  const bool dolu = ekip_ortami::ekibi_doldur(couch, DORVEK_EKIP_KUR, belge_sayisi, [](int i) {
+    return std::pair{"yer:/maps/place/kuafor-" + std::to_string(i),
+                     "/maps/place/kuafor-" + std::to_string(i)};
+  });
+  if (!dolu) return 1;
 
   test_destek::gecici_klasor klasor("dorvek_ekip_sayfa_bench_");
   {
@@ -114,26 +56,10 @@ int main(int argc, char** argv) {
            " anahtarBul: (k) => 'yer:' + k.link }); await ekip.baslat(); return true; "
            "};</script></body></html>";
   }
-  int boru[2];
-  if (::pipe(boru) != 0) return 1;
-  const pid_t cocuk = ::fork();
-  if (cocuk == 0) {
-    ::close(boru[0]);
-    sunucu_cocugu(boru[1], klasor.yol().string());
-  }
-  ::close(boru[1]);
-  int port = 0;
-  if (::read(boru[0], &port, sizeof port) != sizeof port) return 1;
-  ::close(boru[0]);
-  httplib::Client c("127.0.0.1", port);
-  auto baglan = c.Post("/ekip-baglantisi", {{"Sec-Fetch-Site", "same-origin"}},
-                       "sunucu=" + couch.adres() + "&ekip=" + EKIP + "&kullanici=ayse&parola=ayse-parola",
-                       "application/x-www-form-urlencoded");
-  if (!baglan || baglan->status != 200) {
-    std::fprintf(stderr, "bağlanamadı: %s\n", baglan ? baglan->body.c_str() : "yanıt yok");
-    ::kill(cocuk, SIGKILL);
-    return 1;
-  }
+  const ekip_ortami::sunucu_cocugu program(klasor.yol());
+  const pid_t cocuk = program.pid();
+  const int port = program.port();
+  if (!program.baglan(couch)) return 1;
 
   int sonuc = 1;
   {
@@ -161,7 +87,5 @@ int main(int argc, char** argv) {
     sonuc = alinan >= belge_sayisi ? 0 : 1;
     surucu.kapat();
   }
-  ::kill(cocuk, SIGKILL);
-  ::waitpid(cocuk, nullptr, 0);
   return sonuc;
 }
