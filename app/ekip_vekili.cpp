@@ -50,8 +50,22 @@ bool gecen_baslik_mi(const std::string& ad) {
   return k == "etag" || k == "cache-control" || k == "x-couch-request-id";
 }
 
+// Has the answer to `istek` sent as it is. The page is on this very machine,
+// so compressing what goes to it only costs time, and much of it: for every
+// JSON answer the browser accepts compressed (Chromium takes brotli)
+// cpp-httplib runs brotli at its highest quality, which took the program
+// more time than the whole rest of a first pull; and its stream compressor
+// holds a streamed answer's pieces back until enough have gathered, so that
+// a live feed's lines would not reach the page as they come. It compresses
+// nothing for a request without Accept-Encoding. The request is the server's
+// own object for this one exchange, handed to the route read-only.
+void sikistirmadan_gonder(const httplib::Request& istek) {
+  const_cast<httplib::Request&>(istek).headers.erase("Accept-Encoding");
+}
+
 void ilet(baglanti_deposu& depo, akis_yerleri& yerler, const ekip_ayarlari& ayarlar,
           const httplib::Request& istek, httplib::Response& yanit) {
+  sikistirmadan_gonder(istek);
   // The raw target: the decoded path would split an id holding %2F.
   if (!ic::iletilir_mi(istek.method, istek.target)) {
     couch_hatasi(yanit, 403, "forbidden", "Bu istek ekip sunucusuna iletilmez.");
