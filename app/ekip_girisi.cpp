@@ -149,7 +149,7 @@ void baglan(baglanti_deposu& depo, const ekip_ayarlari& ayarlar, const httplib::
 
 }  // namespace
 
-void baglanti_rotalarini_kur(httplib::Server& sunucu, std::shared_ptr<baglanti_deposu> depo,
+void baglanti_rotalarini_kur(httplib::Server& sunucu, const std::shared_ptr<baglanti_deposu>& depo,
                              const ekip_ayarlari& ayarlar) {
   sunucu.Get("/ekip-baglantisi", [depo](const httplib::Request&, httplib::Response& yanit) {
     json_yanit(yanit, 200, depo->durum());

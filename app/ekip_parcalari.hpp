@@ -71,10 +71,11 @@ void json_yanit(httplib::Response& yanit, int durum, const nlohmann::json& govde
 
 // GET, POST and DELETE /ekip-baglantisi: what the page is told, connecting
 // (the login checked first) and forgetting.
-void baglanti_rotalarini_kur(httplib::Server& sunucu, std::shared_ptr<baglanti_deposu> depo,
+void baglanti_rotalarini_kur(httplib::Server& sunucu, const std::shared_ptr<baglanti_deposu>& depo,
                              const ekip_ayarlari& ayarlar);
 
 // The /ekip/ route, forwarding to the connected team's database.
-void vekili_kur(httplib::Server& sunucu, std::shared_ptr<baglanti_deposu> depo, const ekip_ayarlari& ayarlar);
+void vekili_kur(httplib::Server& sunucu, const std::shared_ptr<baglanti_deposu>& depo,
+                const ekip_ayarlari& ayarlar);
 
 }  // namespace app::ekip::ic

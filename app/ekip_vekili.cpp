@@ -137,7 +137,7 @@ void ilet(baglanti_deposu& depo, akis_yerleri& yerler, const ekip_ayarlari& ayar
 
 }  // namespace
 
-void vekili_kur(httplib::Server& sunucu, std::shared_ptr<baglanti_deposu> depo,
+void vekili_kur(httplib::Server& sunucu, const std::shared_ptr<baglanti_deposu>& depo,
                 const ekip_ayarlari& ayarlar) {
   auto yerler = std::make_shared<akis_yerleri>();
   const auto vekil = [depo, yerler, ayarlar](const httplib::Request& istek, httplib::Response& yanit) {
