@@ -228,6 +228,8 @@ int main(int argc, char** argv) {
         "s\n",
         islemci_sn(couch.pid()) - couch_once, islemci_sn(cocuk) - program_once, tarayici_islemci);
 
+    // What the page holds, not what it has yet to collect.
+    s.komut("HeapProfiler.collectGarbage");
     const json yigin = json::parse(s.komut("Runtime.getHeapUsage"));
     const double depo = js("navigator.storage.estimate().then((e) => e.usage)").get<double>();
     long tarayici_kb = 0, isleyici_kb = 0;
