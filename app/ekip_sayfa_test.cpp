@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -302,6 +303,31 @@ TEST_F(ekip_sayfa,
   const std::string bul = "ekip.belgeler().find((d) => d._id === " + json(id).dump() + ")";
   ASSERT_TRUE(bekle([&] { return js(*is.sekme, "!!" + bul) == true; }));
   ASSERT_TRUE(bekle([&] { return tur(*ev.sekme) == "esitlendi" && tur(*is.sekme) == "esitlendi"; }));
+
+  // Each computer's pull and push keep checkpoints of their own on the team's server, so that neither resumes
+  // from where the other one got to: PouchDB names a checkpoint after both databases, and each browser's
+  // local copy has an id of its own. Which ones a page used, its requests say.
+  const auto denetim_noktalari = [](tarayici::sayfa& s) {
+    return js(s,
+              "[...new Set(performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)"
+              ".filter((p) => p.startsWith('/ekip/_local/')))].sort()");
+  };
+  const json evdeki = denetim_noktalari(*ev.sekme);
+  const json isteki = denetim_noktalari(*is.sekme);
+  ASSERT_EQ(evdeki.size(), 2u) << evdeki;
+  ASSERT_EQ(isteki.size(), 2u) << isteki;
+  const std::set<std::string> hepsi = {evdeki[0], evdeki[1], isteki[0], isteki[1]};
+  EXPECT_EQ(hepsi.size(), 4u) << evdeki << isteki;
+  httplib::Client yonetici("127.0.0.1", couch_->port());
+  yonetici.set_basic_auth("yonetici", "yonetici-parolasi");
+  std::set<std::string> oturumlar;
+  for (const std::string& yol : hepsi) {
+    auto y = yonetici.Get("/" + EKIP + yol.substr(std::string("/ekip").size()));
+    ASSERT_TRUE(y);
+    ASSERT_EQ(y->status, 200) << yol << " " << y->body;
+    oturumlar.insert(json::parse(y->body)["session_id"].get<std::string>());
+  }
+  EXPECT_EQ(oturumlar.size(), 4u) << "four replications, each with its own checkpoint on the server";
 
   cevrimdisi(*ev.sekme, true);
   cevrimdisi(*is.sekme, true);

@@ -654,18 +654,26 @@ struct akis_okuyucu {
   std::atomic<bool> bitti{false};
   std::atomic<bool> dur{false};
   int durum = 0;
+  std::string kodlama;  // the answer's Content-Encoding
   std::thread is;
 
-  void baslat(int port, const std::string& yol) {
-    is = std::thread([this, port, yol] {
+  // `basliklar` besides the page's own Sec-Fetch-Site.
+  void baslat(int port, const std::string& yol, httplib::Headers basliklar = {}) {
+    basliklar.emplace("Sec-Fetch-Site", "same-origin");
+    is = std::thread([this, port, yol, basliklar] {
       httplib::Client c("127.0.0.1", port);
       c.set_read_timeout(60s);
-      auto y = c.Get(yol, {{"Sec-Fetch-Site", "same-origin"}}, [this](const char* veri, size_t n) {
+      // What comes is kept as it came, so that a compressed answer shows.
+      c.set_decompress(false);
+      auto y = c.Get(yol, basliklar, [this](const char* veri, size_t n) {
         std::lock_guard<std::mutex> k(kilit);
         gelen.append(veri, n);
         return !dur.load();
       });
-      if (y) durum = y->status;
+      if (y) {
+        durum = y->status;
+        kodlama = y->get_header_value("Content-Encoding");
+      }
       bitti = true;
     });
   }
@@ -707,12 +715,24 @@ TEST_F(ekip_sunucusu, changes_longpoll_ve_continuous_geldikce_iletilir) {
   EXPECT_EQ(uzun.durum, 200);
   EXPECT_THAT(uzun.metin(), HasSubstr("mehmet/yeni-arama"));
 
+  // Chromium accepts compressed answers; the program passes the feed on as
+  // it comes all the same, each line at once.
   akis_okuyucu surekli;
-  surekli.baslat(port_, "/ekip/_changes?feed=continuous&heartbeat=2000&since=0");
+  surekli.baslat(port_, "/ekip/_changes?feed=continuous&heartbeat=2000&since=0",
+                 {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
   ASSERT_TRUE(
       test_destek::bekle([&] { return surekli.metin().find("mehmet/yeni-arama") != std::string::npos; }, 30s))
       << surekli.metin();
   EXPECT_FALSE(surekli.bitti) << "the continuous feed is passed on while it lasts";
+
+  // A whole answer, asked as Chromium asks, comes back as the team's server
+  // gave it: on loopback, compressing it only costs the program its time.
+  akis_okuyucu tumu;
+  tumu.baslat(port_, "/ekip/_all_docs?include_docs=true", {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+  ASSERT_TRUE(test_destek::bekle([&] { return tumu.bitti.load(); }, 30s));
+  EXPECT_EQ(tumu.durum, 200);
+  EXPECT_EQ(tumu.kodlama, "");
+  EXPECT_THAT(tumu.metin(), HasSubstr("mehmet/yeni-arama"));
 }
 
 TEST_F(ekip_sunucusu, acik_akislar_sinirdayken_sayfa_ve_kapatma_yanit_verir) {

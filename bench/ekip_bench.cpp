@@ -5,7 +5,7 @@
 // server runs in a child process of its own, so that its memory is its own.
 // Prints the time, the documents per second, and the server's memory.
 //
-//   ekip_bench [DOCUMENTS] [BATCH]    (defaults: 50000, 100 as PouchDB's batch_size)
+//   ekip_bench [DOCUMENTS] [BATCH]    (defaults: 50000, 1000 as the page's sync asks)
 
 #include <httplib.h>
 
@@ -30,7 +30,7 @@ using ekip_ortami::EKIP;
 
 int main(int argc, char** argv) {
   const int belge_sayisi = argc > 1 ? std::atoi(argv[1]) : 50000;
-  const int parti = argc > 2 ? std::atoi(argv[2]) : 100;
+  const int parti = argc > 2 ? std::atoi(argv[2]) : 1000;
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dorvek-bench", 1);
 
   test_destek::couch_sunucusu couch;

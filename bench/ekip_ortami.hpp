@@ -34,6 +34,24 @@ inline long bellek_kb(pid_t pid, const char* alan) {
   return -1;
 }
 
+// The i-th lead of the team as its rep shared it: ten reps, temsilci0 to
+// temsilci9, in turn.
+inline nlohmann::json ekip_belgesi(int i, const std::string& anahtar, const std::string& link) {
+  using json = nlohmann::json;
+  const std::string temsilci = "temsilci" + std::to_string(i % 10);
+  return {{"_id", temsilci + "/" + anahtar},
+          {"temsilci", temsilci},
+          {"anahtar", anahtar},
+          {"firma_adi", "Kuaför " + std::to_string(i)},
+          {"telefon", "0212 555 " + std::to_string(i)},
+          {"link", link},
+          {"sektor", "kuaför"},
+          {"il_ilce", "Kadıköy"},
+          {"durum", "Arandı"},
+          {"degisim", "2026-12-19T10:00:00.000Z"},
+          {"gorusmeler", json::array({{{"zaman", "2026-12-19T10:00:00.000Z"}, {"sonuc", "Ulaşılamadı"}}})}};
+}
+
 // Sets the team up with `ekip_kur` (the script's path) and writes
 // `belge_sayisi` leads of ten reps as the server's admin; `anahtar_ve_link`
 // gives the i-th lead's key and map link. False, with a line on standard
@@ -53,20 +71,8 @@ inline bool ekibi_doldur(test_destek::couch_sunucusu& couch, const char* ekip_ku
   for (int bas = 0; bas < belge_sayisi; bas += 2000) {
     json belgeler = json::array();
     for (int i = bas; i < std::min(belge_sayisi, bas + 2000); ++i) {
-      const std::string temsilci = "temsilci" + std::to_string(i % 10);
       const auto [anahtar, link] = anahtar_ve_link(i);
-      belgeler.push_back(
-          {{"_id", temsilci + "/" + anahtar},
-           {"temsilci", temsilci},
-           {"anahtar", anahtar},
-           {"firma_adi", "Kuaför " + std::to_string(i)},
-           {"telefon", "0212 555 " + std::to_string(i)},
-           {"link", link},
-           {"sektor", "kuaför"},
-           {"il_ilce", "Kadıköy"},
-           {"durum", "Arandı"},
-           {"degisim", "2026-12-19T10:00:00.000Z"},
-           {"gorusmeler", json::array({{{"zaman", "2026-12-19T10:00:00.000Z"}, {"sonuc", "Ulaşılamadı"}}})}});
+      belgeler.push_back(ekip_belgesi(i, anahtar, link));
     }
     auto y = yonetici.Post("/" + EKIP + "/_bulk_docs", json{{"docs", belgeler}}.dump(), "application/json");
     if (!y || y->status != 201) {

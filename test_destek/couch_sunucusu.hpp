@@ -24,6 +24,8 @@ class couch_sunucusu {
   // "http://127.0.0.1:<port>"
   std::string adres() const;
   const std::string& yonetici() const { return yonetici_; }
+  // Its process (Node), for a benchmark that reads what it spent.
+  int pid() const { return pid_; }
 
  private:
   std::string yonetici_;

@@ -14,6 +14,8 @@ const KANAL = 'dorvek-ekip';
 // browser coming back online tries at once.
 const ILK_GECIKME_MS = 1000;
 const EN_UZUN_GECIKME_MS = 60000;
+// Documents pulled or pushed in one batch of the replication.
+const PARTI = 1000;
 // Where this browser keeps the local seq up to which its changes reached the team (not replicated).
 const GONDERILEN = '_local/dorvek-gonderilen';
 
@@ -227,8 +229,11 @@ export function ekipEsitlemesi(secenekler) {
     try { baslangic = (await yerel.info()).update_seq; } catch (e) { if (nesil === kusak) hataVar(e); return; }
     if (!lider || durdu || nesil !== kusak) return;
     let gonderilenSeq = baslangic;
-    ceken = yerel.replicate.from(uzak, { live: true, retry: false, batch_size: 100 });
-    gonderen = yerel.replicate.to(uzak, { live: true, retry: false, batch_size: 100 });
+    // Each batch costs its own round trips besides its documents (the missing revisions, the checkpoint written on
+    // both sides) and one IndexedDB transaction: a new rep's first pull of 50,000 took more than twice as long at
+    // PouchDB's 100 a batch. A live change still goes out, and comes in, on its own.
+    ceken = yerel.replicate.from(uzak, { live: true, retry: false, batch_size: PARTI });
+    gonderen = yerel.replicate.to(uzak, { live: true, retry: false, batch_size: PARTI });
     ceken.on('change', (bilgi) => {
       cekmeGuncel = false;
       kanal.postMessage({ tur: 'degisti', kimlikler: bilgi.docs.map((d) => d._id) });
