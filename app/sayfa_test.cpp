@@ -2579,6 +2579,19 @@ TEST_F(sayfa_defter, elli_bin_adaylik_defter_once_en_yenileri_sonra_hepsini_gost
   defterde_ara("");
   sayfa_->tikla(sayfa_->ilkini_bul("#defter-daha"));
   EXPECT_EQ(js(anahtarlar), beklenen);
+
+  // A browser without getAllRecords reads the same book, keys and values
+  // apart, part by part.
+  sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
+                json({{"source", "delete IDBObjectStore.prototype.getAllRecords;"}}).dump());
+  ac();
+  defter_hazir();
+  EXPECT_EQ(js("typeof IDBObjectStore.prototype.getAllRecords"), "undefined");
+  EXPECT_EQ(js(anahtarlar), ilk_elli);
+  EXPECT_EQ(js("document.getElementById('defter-ozeti').textContent"), "50000 aday, ilk 50 gösteriliyor.");
+  EXPECT_EQ(js("document.querySelector('#defter-sayilari li').textContent"), "Potansiyel: 25000");
+  defterde_ara("0532 000000");
+  EXPECT_EQ(js(anahtarlar), json::array({"yer:/maps/place/Isletme 0"}));
 }
 
 // A profile whose book was kept before the leads were indexed by their

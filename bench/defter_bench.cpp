@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
     std::printf("  bütün defter (sayılar, liste, bugün aranacaklar): betik çizdi %.1f ms, ekranda %.1f ms\n",
                 hepsi_betik / ACILIS_TEKRARI, hepsi_kare / ACILIS_TEKRARI);
     std::printf("  bunun sayfanın ilk baytına kadarki kısmı: %.1f ms\n", ilk_bayt / ACILIS_TEKRARI);
+    // What the page holds, without what is only waiting to be collected.
+    sayfa.komut("HeapProfiler.collectGarbage");
     const json yigin = json::parse(sayfa.komut("Runtime.getHeapUsage"));
     const json dom = json::parse(sayfa.komut("Memory.getDOMCounters"));
     std::printf("sayfanın belleği: JavaScript yığını %.1f MB (toplam %.1f MB), %d DOM düğümü\n",

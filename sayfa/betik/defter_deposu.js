@@ -13,7 +13,7 @@ var DEFTER_VERITABANI = 'dorvek-defter';
 var DEFTER_SURUMU = 2;
 var DEPO = 'adaylar';
 var DEGISIM_DIZINI = 'degisim';  // the leads by their last change: a long book's newest are read first
-var ILK_OKUMA_PARCASI = 5000;     // leads per request when the whole book is read
+var OKUMA_PARCASI = 5000;         // leads per request when the whole book is read
 
 // One step per database version, run in order from the version found:
 // a profile that holds an older book is brought up to date in place.
@@ -78,6 +78,8 @@ export function defteriAc(ilkler, ilkSayi) {
       var hepsi = hepsiniOku();
       ilkler();
       return hepsi;
+    }, function () {
+      return hepsiniOku();  // the first rows were only a head start: the whole book is what counts
     });
   }).catch(function (e) {
     // No first rows stand for a book that could not be read whole.
@@ -134,19 +136,19 @@ function hepsiniOku() {
     function parca(sonAnahtar) {
       var aralik = sonAnahtar === undefined ? null : IDBKeyRange.lowerBound(sonAnahtar, true);
       if (typeof depo.getAllRecords === 'function') {
-        var kayitlar = depo.getAllRecords({ query: aralik, count: ILK_OKUMA_PARCASI });
+        var kayitlar = depo.getAllRecords({ query: aralik, count: OKUMA_PARCASI });
         kayitlar.onsuccess = istekte(kayitlar.transaction, function () {
           var r = kayitlar.result;
-          if (r.length === ILK_OKUMA_PARCASI) parca(r[r.length - 1].primaryKey);
+          if (r.length === OKUMA_PARCASI) parca(r[r.length - 1].primaryKey);
           for (var i = 0; i < r.length; i++) okunan.push(cozulmus(r[i].primaryKey, r[i].value));
         });
         return;
       }
-      var anahtarlar = depo.getAllKeys(aralik, ILK_OKUMA_PARCASI);
-      var degerler = depo.getAll(aralik, ILK_OKUMA_PARCASI);
+      var anahtarlar = depo.getAllKeys(aralik, OKUMA_PARCASI);
+      var degerler = depo.getAll(aralik, OKUMA_PARCASI);
       anahtarlar.onsuccess = istekte(anahtarlar.transaction, function () {
         var a = anahtarlar.result;
-        if (a.length === ILK_OKUMA_PARCASI) parca(a[a.length - 1]);
+        if (a.length === OKUMA_PARCASI) parca(a[a.length - 1]);
       });
       degerler.onsuccess = istekte(degerler.transaction, function () {
         var a = anahtarlar.result, d = degerler.result;

@@ -323,7 +323,7 @@ export function defteriGoster() {
 // The search text of every lead made ahead, a slice at a time once the
 // book is on screen, so that the rep's first keystroke in "Defterde ara"
 // finds it made (one made before is not made again).
-var ARAMA_DILIMI = 2000;
+var ARAMA_DILIMI = 5000;
 var aramaHazirlaniyor = false;
 
 function aramayiHazirla() {
