@@ -2497,3 +2497,128 @@ TEST_F(sayfa_defter, altmis_bin_adaylik_defter_kendi_json_yedeginden_geri_yuklen
   EXPECT_EQ(js("document.getElementById('defter-ozeti').textContent"),
             std::to_string(ADET) + " aday, ilk 50 gösteriliyor.");
 }
+
+// A book of 50,000 leads shows its newest rows before the rest is read:
+// the rows the whole book then lists first, in the same order (of leads
+// changed at the same moment, four at a time here, the lower keys first),
+// with no counts of the part read. Then every lead is counted and can be
+// found, and the list goes on past its first rows.
+TEST_F(sayfa_defter, elli_bin_adaylik_defter_once_en_yenileri_sonra_hepsini_gosterir) {
+  ac();
+  defter_hazir();
+  constexpr int ADET = 50000;
+  constexpr int PARCA = 10000;
+  for (int bas = 0; bas < ADET; bas += PARCA) {
+    ASSERT_EQ(
+        js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
+           "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite'),"
+           "    d = tx.objectStore('adaylar'); const t0 = Date.parse('2026-01-01T00:00:00.000Z');"
+           "  for (let i = " +
+           std::to_string(bas) + "; i < " + std::to_string(bas + PARCA) +
+           "; i++) { const z = new Date(t0 + Math.floor(i / 4) * 1000).toISOString();"
+           "    d.put({ sema: 3, firma_adi: 'İşletme ' + i, puan: '-', telefon: '0532 ' +"
+           "      String(1000000 + i).slice(1), mail: '-', durum: i % 2 ? 'Arandı' : 'Potansiyel', link:"
+           "      'https://www.google.com/maps/place/Isletme+' + i, sektor: 'kırtasiye', il_ilce: 'Kadıköy',"
+           "      not: '', eklenme: z, degisim: z, takip_tarihi: '', takip_saati: '', takip_notu: '',"
+           "      takip_degisim: '', takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
+           "      gorusmeler: [] }, 'yer:/maps/place/Isletme ' + i); }"
+           // The newest of all is a record that cannot be read: never a row.
+           "  d.put({ sema: 3, degisim: '2030-01-01T00:00:00.000Z' }, 'yer:/maps/place/Bozuk');"
+           "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; "
+           "})"),
+        true);
+  }
+  // The book's rows as first drawn, taken in the same turn as they are.
+  sayfa_->komut(
+      "Page.addScriptToEvaluateOnNewDocument",
+      json({{"source",
+             "new MutationObserver((m, o) => { const g = document.getElementById('defter-satirlari');"
+             "  if (!g || !g.rows.length) return; o.disconnect();"
+             "  window.ilkSatirlar = { anahtarlar: [...g.rows].map(r => r.dataset.anahtar),"
+             "    ozet: document.getElementById('defter-ozeti').textContent,"
+             "    sayilar: document.querySelectorAll('#defter-sayilari li').length };"
+             "}).observe(document, { childList: true, subtree: true });"}})
+          .dump());
+  ac();
+  defter_hazir();
+
+  // The newest by change time, four leads to a moment; of one moment the
+  // lower keys first.
+  std::vector<std::pair<int, std::string>> sira;
+  for (int i = 0; i < ADET; ++i) sira.push_back({i / 4, "yer:/maps/place/Isletme " + std::to_string(i)});
+  std::sort(sira.begin(), sira.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  json beklenen = json::array();
+  for (int i = 0; i < 100; ++i) beklenen.push_back(sira[i].second);
+  const json ilk_elli(beklenen.begin(), beklenen.begin() + 50);
+
+  const json ilk = js("window.ilkSatirlar");
+  EXPECT_EQ(ilk["anahtarlar"], ilk_elli);
+  EXPECT_EQ(ilk["ozet"], "Defter okunuyor… En son değişen 50 aday gösteriliyor.");
+  EXPECT_EQ(ilk["sayilar"], 0);
+  const std::string anahtarlar =
+      "[...document.querySelectorAll('#defter-satirlari tr')].map(r => r.dataset.anahtar)";
+  EXPECT_EQ(js(anahtarlar), ilk_elli);
+  EXPECT_EQ(js("document.getElementById('defter-ozeti').textContent"), "50000 aday, ilk 50 gösteriliyor.");
+  EXPECT_EQ(js("[...document.querySelectorAll('#defter-sayilari li')].map(li => li.textContent)"),
+            json::array({"Potansiyel: 25000", "Arandı: 25000", "İlgileniyor: 0", "Teklif verildi: 0",
+                         "Müşteri: 0", "Olumsuz: 0"}));
+  EXPECT_EQ(js("document.getElementById('bozuk-kayitlar').hidden"), false);
+
+  // Any lead, the oldest too, found by the page's own search.
+  auto defterde_ara = [&](const std::string& metin) {
+    js("(() => { const a = document.getElementById('defter-ara'); a.value = " + json(metin).dump() +
+       "; a.dispatchEvent(new Event('input')); })()");
+  };
+  defterde_ara("İŞLETME 7");
+  EXPECT_EQ(js("document.getElementById('defter-ozeti').textContent"),
+            "1111 / 50000 aday süzgece uyuyor, ilk 50 gösteriliyor.");
+  defterde_ara("0532 000000");
+  EXPECT_EQ(js(anahtarlar), json::array({"yer:/maps/place/Isletme 0"}));
+  defterde_ara("");
+  sayfa_->tikla(sayfa_->ilkini_bul("#defter-daha"));
+  EXPECT_EQ(js(anahtarlar), beklenen);
+
+  // A browser without getAllRecords reads the same book, keys and values
+  // apart, part by part.
+  sayfa_->komut("Page.addScriptToEvaluateOnNewDocument",
+                json({{"source", "delete IDBObjectStore.prototype.getAllRecords;"}}).dump());
+  ac();
+  defter_hazir();
+  EXPECT_EQ(js("typeof IDBObjectStore.prototype.getAllRecords"), "undefined");
+  EXPECT_EQ(js(anahtarlar), ilk_elli);
+  EXPECT_EQ(js("document.getElementById('defter-ozeti').textContent"), "50000 aday, ilk 50 gösteriliyor.");
+  EXPECT_EQ(js("document.querySelector('#defter-sayilari li').textContent"), "Potansiyel: 25000");
+  defterde_ara("0532 000000");
+  EXPECT_EQ(js(anahtarlar), json::array({"yer:/maps/place/Isletme 0"}));
+}
+
+// A profile whose book was kept before the leads were indexed by their
+// change: opened, the index is made and the book is shown as it was.
+TEST_F(sayfa_defter, eski_surum_defter_dizinlenip_acilir) {
+  ac();
+  defter_hazir();
+  ASSERT_EQ(js("new Promise((tamam, red) => { const s = indexedDB.deleteDatabase('dorvek-defter');"
+               "  s.onerror = () => red(s.error); s.onsuccess = () => {"
+               "  const r = indexedDB.open('dorvek-defter', 1);"
+               "  r.onupgradeneeded = () => r.result.createObjectStore('adaylar');"
+               "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite');"
+               "    ['Eski Kırtasiye', 'Yeni Kırtasiye'].forEach((ad, i) => tx.objectStore('adaylar').put({"
+               "      sema: 2, firma_adi: ad, puan: '-', telefon: '-', mail: '-', durum: 'Arandı', link: '-',"
+               "      sektor: '', il_ilce: '', not: '', eklenme: '2026-0' + (i + 1) + '-01T00:00:00.000Z',"
+               "      degisim: '2026-0' + (i + 1) + '-01T00:00:00.000Z', takip_tarihi: '', takip_saati: '',"
+               "      takip_notu: '', takip_degisim: '' }, 'ad:' + ad));"
+               "    tx.oncomplete = () => { r.result.close(); tamam(true); }; }; }; })"),
+            true);
+  ac();
+  defter_hazir();
+  const json satirlar = defter_satirlari();
+  ASSERT_EQ(satirlar.size(), 2u);
+  EXPECT_EQ(satirlar[0]["ad"], "Yeni Kırtasiye");
+  EXPECT_EQ(satirlar[1]["ad"], "Eski Kırtasiye");
+  EXPECT_EQ(js("new Promise(tamam => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+               "  const d = r.result.transaction('adaylar').objectStore('adaylar');"
+               "  const v = [r.result.version, [...d.indexNames]]; r.result.close(); tamam(v); }; })"),
+            json::array({2, {"degisim"}}));
+}

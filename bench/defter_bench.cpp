@@ -1,10 +1,13 @@
-// The lead book with 5,000 leads in real headless Chromium, 1,000 of them
+// The lead book with 50,000 leads in real headless Chromium, 10,000 of them
 // with a follow-up (a third overdue or due today), each with three calls: the in-process page, a
 // book filled straight into its database, then the time to open it (from
-// the start of the page load until the book and today's calls are on
-// screen, and how much of that the server's answer took), to draw "Bugün aranacaklar" again, to filter on one
+// the start of the page load until its first rows are on screen, and until
+// the whole book is: its counts, its list and today's calls; and how much of
+// that the server's answer took), the page's memory then, to draw "Bugün aranacaklar" again, to filter on one
 // keystroke, on the overdue ones and on the last call (until the page has laid out the new list, and until
 // the next frame), to export it, and to import its own export again.
+//
+//   defter_bench [CALLS PER LEAD] [LEADS]
 
 #include <httplib.h>
 
@@ -29,9 +32,21 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr int ADAY_SAYISI = 5000;
-constexpr int TAKIPLI_SAYISI = 1000;
-constexpr int GORUSME_SAYISI = 3;  // calls per lead, unless the first argument gives another number
+constexpr int ADAY_SAYISI = 50000;  // unless the second argument gives another number
+constexpr int TAKIPLI_ORANI = 5;    // one lead in five has a follow-up
+constexpr int GORUSME_SAYISI = 3;   // calls per lead, unless the first argument gives another number
+
+// Put into every document before its own script: notes, at the start of
+// each frame, the first in which the book's first rows are there and the
+// first after the whole book was shown. Those frames are the ones painted
+// next.
+const char* const KARELER = R"js(
+(function kare() {
+  const d = window.dorvek && window.dorvek.defter;
+  if (!window.ilkSatirKaresi && document.querySelector('#defter-satirlari tr')) window.ilkSatirKaresi = performance.now();
+  if (d && d.acilisSuresi() !== null) { window.defterKaresi = performance.now(); return; }
+  requestAnimationFrame(kare);
+})())js";
 
 // Fills the page's book in one transaction with leads shaped as the page
 // stores them.
@@ -96,6 +111,8 @@ void bekle(tarayici::sayfa& sayfa, const std::string& kosul) {
 
 int main(int argc, char** argv) {
   const int gorusme_sayisi = argc > 1 ? std::atoi(argv[1]) : GORUSME_SAYISI;
+  const int aday_sayisi = argc > 2 ? std::atoi(argv[2]) : ADAY_SAYISI;
+  const int takipli_sayisi = aday_sayisi / TAKIPLI_ORANI;
   httplib::Server sunucu;
   test_destek::yerel_sunucu yerel(sunucu);
   const int port = yerel.bagla();
@@ -115,28 +132,44 @@ int main(int argc, char** argv) {
     const std::string adres = "http://127.0.0.1:" + std::to_string(port) + "/";
     sayfa.git(adres, std::chrono::seconds(20));
     sayfa.degerlendir("window.dorvek.defter.hazir()");
-    sayfa.degerlendir("const ADET = " + std::to_string(ADAY_SAYISI) +
-                      ", TAKIPLI = " + std::to_string(TAKIPLI_SAYISI) +
+    sayfa.degerlendir("const ADET = " + std::to_string(aday_sayisi) +
+                      ", TAKIPLI = " + std::to_string(takipli_sayisi) +
                       ", GORUSME = " + std::to_string(gorusme_sayisi) + "; " + DOLDUR);
+    sayfa.komut("Page.addScriptToEvaluateOnNewDocument", json({{"source", KARELER}}).dump());
 
-    // The opening's share that is the server's: until the page's first
-    // byte has come.
-    double acilis_toplam = 0, ilk_bayt_toplam = 0;
-    const int ACILIS_TEKRARI = 5;
+    // Each time from the start of the page load: when the page's script
+    // had drawn it, and the frame that showed it. The server's share is
+    // until the page's first byte has come.
+    constexpr int ACILIS_TEKRARI = 5;
+    double ilk_betik = 0, ilk_kare = 0, hepsi_betik = 0, hepsi_kare = 0, ilk_bayt = 0;
     for (int i = 0; i < ACILIS_TEKRARI; ++i) {
       sayfa.git(adres, std::chrono::seconds(20));
-      bekle(sayfa, "window.dorvek.defter.acilisSuresi() !== null");
-      json a =
-          json::parse(sayfa.degerlendir("[window.dorvek.defter.acilisSuresi(), "
-                                        "performance.getEntriesByType('navigation')[0].responseStart]"));
-      acilis_toplam += a[0].get<double>();
-      ilk_bayt_toplam += a[1].get<double>();
+      bekle(sayfa, "window.defterKaresi !== undefined");
+      json a = json::parse(sayfa.degerlendir(
+          "[window.dorvek.defter.ilkSatirSuresi(), window.ilkSatirKaresi, "
+          "window.dorvek.defter.acilisSuresi(),"
+          " window.defterKaresi, performance.getEntriesByType('navigation')[0].responseStart]"));
+      ilk_betik += a[0].get<double>();
+      ilk_kare += a[1].get<double>();
+      hepsi_betik += a[2].get<double>();
+      hepsi_kare += a[3].get<double>();
+      ilk_bayt += a[4].get<double>();
     }
-    std::printf("adaylar: %d, takipli: %d, aday başına görüşme: %d\n", ADAY_SAYISI, TAKIPLI_SAYISI,
+    std::printf("adaylar: %d, takipli: %d, aday başına görüşme: %d\n", aday_sayisi, takipli_sayisi,
                 gorusme_sayisi);
-    std::printf("açılış (sayfa yüklemesinin başından defter ekranda olana, %d kez ortalama): %.1f ms\n",
-                ACILIS_TEKRARI, acilis_toplam / ACILIS_TEKRARI);
-    std::printf("  bunun sayfanın ilk baytına kadarki kısmı: %.1f ms\n", ilk_bayt_toplam / ACILIS_TEKRARI);
+    std::printf("açılış, sayfa yüklemesinin başından (%d kez ortalama):\n", ACILIS_TEKRARI);
+    std::printf("  ilk satırlar: betik çizdi %.1f ms, ekranda %.1f ms\n", ilk_betik / ACILIS_TEKRARI,
+                ilk_kare / ACILIS_TEKRARI);
+    std::printf("  bütün defter (sayılar, liste, bugün aranacaklar): betik çizdi %.1f ms, ekranda %.1f ms\n",
+                hepsi_betik / ACILIS_TEKRARI, hepsi_kare / ACILIS_TEKRARI);
+    std::printf("  bunun sayfanın ilk baytına kadarki kısmı: %.1f ms\n", ilk_bayt / ACILIS_TEKRARI);
+    // What the page holds, without what is only waiting to be collected.
+    sayfa.komut("HeapProfiler.collectGarbage");
+    const json yigin = json::parse(sayfa.komut("Runtime.getHeapUsage"));
+    const json dom = json::parse(sayfa.komut("Memory.getDOMCounters"));
+    std::printf("sayfanın belleği: JavaScript yığını %.1f MB (toplam %.1f MB), %d DOM düğümü\n",
+                yigin.value("usedSize", 0.0) / 1e6, yigin.value("totalSize", 0.0) / 1e6,
+                dom.value("nodes", 0));
 
     json b = json::parse(sayfa.degerlendir(
         "(() => { const t0 = performance.now(); window.dorvek.defter.bugunuCiz(); void "

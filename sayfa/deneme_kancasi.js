@@ -1,7 +1,7 @@
 // Only in the test build's page, whose entry it is: the page as it ships, then the page's own functions for the
 // Chromium tests and the benchmarks.
 
-import { acilisSuresi, iceAktar } from './betik/baglanti.js';
+import { acilisSuresi, iceAktar, ilkSatirSuresi } from './betik/baglanti.js';
 import { csvOlustur, hucreyiCoz, katla, telefonuBicimle, tsvOlustur } from './betik/metin.js';
 import { anahtarBul } from './betik/defter_modeli.js';
 import { defterCsv, defterJson, iceAktarmaRaporu } from './betik/defter_aktarim.js';
@@ -19,6 +19,7 @@ window.dorvek = {
   defter: {
     hazir: function () { return defterDeposu.hazir; },
     acilisSuresi: function () { return acilisSuresi; },
+    ilkSatirSuresi: function () { return ilkSatirSuresi; },
     csv: defterCsv,
     json: defterJson,
     iceAktar: function (metin) { return iceAktar(metin).then(iceAktarmaRaporu); },

@@ -14,7 +14,7 @@ const TARAYICI = ['window', 'document', 'navigator', 'URL', 'Blob', 'performance
 const IZINLER = {
   'sayfa_verisi.js': ['document'],
   'metin.js': ['TextDecoder'],
-  'defter_deposu.js': ['indexedDB', 'DOMException', 'BroadcastChannel'],
+  'defter_deposu.js': ['indexedDB', 'IDBKeyRange', 'DOMException', 'BroadcastChannel'],
   'yardimcilar.js': TARAYICI,
   'arama.js': TARAYICI,
   'sonuclar.js': TARAYICI,

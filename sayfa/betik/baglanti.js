@@ -17,8 +17,8 @@ import {
 } from './takip_gorunumu.js';
 import { kaliciligiIste, kaliciligiOku, yedekAlindi, yedekDugmeleriniKur } from './yedek_gorunumu.js';
 import {
-  defterSuzgecleriniKur, defteriGoster, geriAlmayiKur, isaretleriGoster, kaydedilemedi, listeyiGoster, satiriTazele, sayilariGoster,
-  sonucDugmeleriniKur
+  ILK_SATIRLAR, defterSuzgecleriniKur, defteriGoster, geriAlmayiKur, ilkSatirlariGoster, isaretleriGoster, kaydedilemedi,
+  listeyiGoster, satiriTazele, sayilariGoster, sonucDugmeleriniKur
 } from './defter_gorunumu.js';
 
 // A file up to this size is read whole, in whatever encoding it was saved
@@ -28,6 +28,7 @@ import {
 var EN_BUYUK_DOSYA = 20 * 1024 * 1024;
 var PARCA = 4 * 1024 * 1024;
 export var acilisSuresi = null;  // when the book was open and shown, in ms since the page began
+export var ilkSatirSuresi = null;  // when its first rows were, before the rest of it was read
 
 // Reads a file into the book and shows the book as it then is.
 export function iceAktar(metin) {
@@ -169,7 +170,10 @@ dosyaGirdisi.addEventListener('change', function () {
 
 bul('defter').hidden = false;
 kaliciligiOku();
-defterDeposu.hazir = defteriAc().then(function () {
+defterDeposu.hazir = defteriAc(function () {
+  ilkSatirlariGoster();
+  ilkSatirSuresi = performance.now();
+}, ILK_SATIRLAR).then(function () {
   defteriGoster();
   acilisSuresi = performance.now();
 }, function (e) {

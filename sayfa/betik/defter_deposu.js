@@ -10,13 +10,16 @@ import { dosyaAdaylari, hamlariSec } from './defter_aktarim.js';
 // page's address; the program keeps nothing. Every write is a transaction
 // and the screen says "saved" only once it has completed.
 var DEFTER_VERITABANI = 'dorvek-defter';
-var DEFTER_SURUMU = 1;
+var DEFTER_SURUMU = 2;
 var DEPO = 'adaylar';
+var DEGISIM_DIZINI = 'degisim';  // the leads by their last change: a long book's newest are read first
+var OKUMA_PARCASI = 5000;         // leads per request when the whole book is read
 
 // One step per database version, run in order from the version found:
 // a profile that holds an older book is brought up to date in place.
 var VERITABANI_YUKSELTMELERI = [
-  function (db) { db.createObjectStore(DEPO); }  // 0 -> 1: leads under their key, kept out of line
+  function (db) { db.createObjectStore(DEPO); },  // 0 -> 1: leads under their key, kept out of line
+  function (db, tx) { tx.objectStore(DEPO).createIndex(DEGISIM_DIZINI, 'degisim'); }  // 1 -> 2
 ];
 
 export var defterDeposu = {
@@ -62,12 +65,27 @@ function veritabaniniAc() {
 }
 
 // Opens the book and reads it whole; a failure is kept as the reason every
-// later write gives.
-export function defteriAc() {
+// later write gives. `ilkler`, when given, is called first with the book
+// holding only its `ilkSayi` newest leads (the first rows of its list), while
+// the rest is still being read.
+export function defteriAc(ilkler, ilkSayi) {
   return veritabaniniAc().then(function (db) {
     defterDeposu.db = db;
-    return hepsiniOku();
+    if (!ilkler) return hepsiniOku();
+    return ilkleriOku(ilkSayi).then(function () {
+      // Asked for before the first rows are drawn: the browser reads on
+      // meanwhile, and its answer can only come after they are.
+      var hepsi = hepsiniOku();
+      ilkler();
+      return hepsi;
+    }, function () {
+      return hepsiniOku();  // the first rows were only a head start: the whole book is what counts
+    });
   }).catch(function (e) {
+    // No first rows stand for a book that could not be read whole.
+    defter.adaylar.clear();
+    defter.bozuklar.clear();
+    defter.sirali = null;
     defterDeposu.acilisHatasi = e;
     throw e;
   });
@@ -108,16 +126,96 @@ function istekte(tx, is) {
   };
 }
 
+// The whole book, in parts by key, each asked for as soon as the one before
+// it has come: the browser reads the next part while this one is decoded.
+// The book in memory is replaced only once all of it has been read, in key
+// order (the order of equal change times in the list, see siraliAdaylar).
 function hepsiniOku() {
-  return islem('readonly', function (depo, sonucuVer) {
-    var anahtarlar = null, degerler = null;
-    depo.getAllKeys().onsuccess = function (o) { anahtarlar = o.target.result; bitti(); };
-    depo.getAll().onsuccess = function (o) { degerler = o.target.result; bitti(); };
-    function bitti() { if (anahtarlar && degerler) sonucuVer({ anahtarlar: anahtarlar, degerler: degerler }); }
-  }).then(function (r) {
+  var okunan = [];
+  return islem('readonly', function (depo) {
+    function parca(sonAnahtar) {
+      var aralik = sonAnahtar === undefined ? null : IDBKeyRange.lowerBound(sonAnahtar, true);
+      if (typeof depo.getAllRecords === 'function') {
+        var kayitlar = depo.getAllRecords({ query: aralik, count: OKUMA_PARCASI });
+        kayitlar.onsuccess = istekte(kayitlar.transaction, function () {
+          var r = kayitlar.result;
+          if (r.length === OKUMA_PARCASI) parca(r[r.length - 1].primaryKey);
+          for (var i = 0; i < r.length; i++) okunan.push(cozulmus(r[i].primaryKey, r[i].value));
+        });
+        return;
+      }
+      var anahtarlar = depo.getAllKeys(aralik, OKUMA_PARCASI);
+      var degerler = depo.getAll(aralik, OKUMA_PARCASI);
+      anahtarlar.onsuccess = istekte(anahtarlar.transaction, function () {
+        var a = anahtarlar.result;
+        if (a.length === OKUMA_PARCASI) parca(a[a.length - 1]);
+      });
+      degerler.onsuccess = istekte(degerler.transaction, function () {
+        var a = anahtarlar.result, d = degerler.result;
+        for (var i = 0; i < d.length; i++) okunan.push(cozulmus(a[i], d[i]));
+      });
+    }
+    parca();
+  }).then(function () {
     defter.adaylar.clear();
     defter.bozuklar.clear();
-    for (var i = 0; i < r.anahtarlar.length; i++) kaydiYerlestir(r.anahtarlar[i], r.degerler[i]);
+    okunan.forEach(function (c) {
+      if (c[1]) defter.adaylar.set(c[0], c[1]); else defter.bozuklar.set(c[0], c[2]);
+    });
+    defter.sirali = null;
+  });
+}
+
+// [key, the lead or null, the value as stored], as kaydiYerlestir sorts it.
+function cozulmus(anahtar, deger) {
+  var k = typeof anahtar === 'string' ? kaydiCoz(deger) : null;
+  return [anahtar, k, k ? null : deger];
+}
+
+// Puts the `n` newest leads into the book in memory, and only those: the
+// first rows of its list, read through the change index. Newest first; of
+// leads changed at the same moment the lower keys first, as the whole book
+// has them, so the first rows stay where they are once it has been read.
+function ilkleriOku(n) {
+  return islem('readonly', function (depo, sonucuVer) {
+    var dizin = depo.index(DEGISIM_DIZINI);
+    var ustler = [];  // [key, value, change time] from the newest down
+    var imlec = dizin.openCursor(null, 'prev');
+    imlec.onsuccess = istekte(imlec.transaction, function () {
+      var c = imlec.result;
+      if (c && ustler.length < n) {
+        ustler.push([c.primaryKey, c.value, c.key]);
+        c.continue();
+        return;
+      }
+      if (!ustler.length) { sonucuVer([]); return; }
+      // The last change time read may be shared by more leads than were
+      // read, and by the cursor's order its highest keys came first: those
+      // with the lowest keys are the ones the list shows.
+      var sinir = ustler[ustler.length - 1][2];
+      var secilen = ustler.filter(function (u) { return indexedDB.cmp(u[2], sinir) !== 0; });
+      var okunmus = new Map(ustler.map(function (u) { return [u[0], u[1]]; }));
+      var esler = dizin.getAllKeys(IDBKeyRange.only(sinir), n);
+      esler.onsuccess = istekte(esler.transaction, function () {
+        var kalan = esler.result.length;
+        if (!kalan) sonucuVer(secilen);
+        esler.result.forEach(function (a) {
+          function ekle(deger) {
+            secilen.push([a, deger]);
+            if (--kalan === 0) sonucuVer(secilen);
+          }
+          if (okunmus.has(a)) { ekle(okunmus.get(a)); return; }
+          var istek = depo.get(a);
+          istek.onsuccess = istekte(istek.transaction, function () { ekle(istek.result); });
+        });
+      });
+    });
+  }).then(function (secilen) {
+    defter.adaylar.clear();
+    defter.bozuklar.clear();
+    secilen.map(function (s) { return cozulmus(s[0], s[1]); }).filter(function (c) { return c[1]; })
+        .sort(function (a, b) { return indexedDB.cmp(a[0], b[0]); })
+        .forEach(function (c) { defter.adaylar.set(c[0], c[1]); });
     defter.sirali = null;
   });
 }

@@ -1,7 +1,7 @@
 // The lead book on screen: counts, filters, the rows with status and note, unreadable records, and the book's marks on the results.
 
 import { gorunenAd, haritaLinkiMi } from './metin.js';
-import { DURUMLAR, anahtarBul, defter, durumSayilari, ekranDegeri, suzulmus } from './defter_modeli.js';
+import { DURUMLAR, anahtarBul, aramaMetni, defter, durumSayilari, ekranDegeri, suzulmus } from './defter_modeli.js';
 import { bul, gecikmeliKayit, hataGoster, mesajVer, oge, tarihMetni, telefonBaglantilari } from './yardimcilar.js';
 import { adayiDegistir, adayiSil, defterHatasi, deftereEkle, geriAl } from './defter_deposu.js';
 import { bilinenArama, kayitlariOku, sonucSatirlari } from './sonuclar.js';
@@ -12,6 +12,7 @@ import {
 import { kaliciligiIste, yedegiGoster } from './yedek_gorunumu.js';
 
 var SAYFA_BOYU = 50;
+export var ILK_SATIRLAR = SAYFA_BOYU;  // the newest leads drawn before the rest of the book is read
 
 var satirlar = new Map();  // key -> its row, made once and kept up to date
 var gosterilen = SAYFA_BOYU;
@@ -26,6 +27,7 @@ var ekleHatalari = new Set();  // keys of results whose adding failed
 var GERI_AL_SURESI_MS = 20000;
 var geriAlZamanlayicisi = null;
 var geriAlinacak = null;       // the steps of the last change that can be undone (see geriAl)
+var okunuyor = false;          // only the first rows are in memory: the rest of the book is being read
 
 function tarihGoster(z) {
   var t = new Date(z);
@@ -287,15 +289,25 @@ export function listeyiGoster() {
   govde.textContent = '';
   govde.appendChild(parca);
   var toplam = defter.adaylar.size;
-  bul('defter-ozeti').textContent = toplam === 0 ? 'Defter boş. Sonuçlardaki “Deftere ekle” ile aday ekleyin.' :
+  bul('defter-ozeti').textContent = okunuyor ? 'Defter okunuyor…' + (n ? ' En son değişen ' + n + ' aday gösteriliyor.' : '') :
+      toplam === 0 ? 'Defter boş. Sonuçlardaki “Deftere ekle” ile aday ekleyin.' :
       liste.length === toplam ? toplam + ' aday' + (n < liste.length ? ', ilk ' + n + ' gösteriliyor' : '') + '.' :
       liste.length + ' / ' + toplam + ' aday süzgece uyuyor' + (n < liste.length ? ', ilk ' + n + ' gösteriliyor' : '') + '.';
   var daha = bul('defter-daha');
-  daha.hidden = n >= liste.length;
+  daha.hidden = okunuyor || n >= liste.length;
   daha.textContent = 'Daha fazla göster (' + (liste.length - n) + ' kaldı)';
 }
 
+// The newest rows of a long book, drawn while the rest of it is read (see
+// defteriAc): the counts, today's calls and the marks wait for the whole
+// book, which defteriGoster then draws.
+export function ilkSatirlariGoster() {
+  okunuyor = true;
+  listeyiGoster();
+}
+
 export function defteriGoster() {
+  okunuyor = false;
   satirlar.forEach(function (tr, anahtar) {
     if (defter.adaylar.has(anahtar)) satiriGuncelle(tr, anahtar); else satirlar.delete(anahtar);
   });
@@ -305,6 +317,25 @@ export function defteriGoster() {
   isaretleriGoster();
   bugunuGoster();
   yedegiGoster();
+  aramayiHazirla();
+}
+
+// The search text of every lead made ahead, a slice at a time once the
+// book is on screen, so that the rep's first keystroke in "Defterde ara"
+// finds it made (one made before is not made again).
+var ARAMA_DILIMI = 5000;
+var aramaHazirlaniyor = false;
+
+function aramayiHazirla() {
+  if (aramaHazirlaniyor) return;
+  aramaHazirlaniyor = true;
+  var adaylar = Array.from(defter.adaylar.values());
+  var i = 0;
+  function dilim() {
+    for (var son = Math.min(adaylar.length, i + ARAMA_DILIMI); i < son; i++) aramaMetni(adaylar[i]);
+    if (i < adaylar.length) window.setTimeout(dilim, 0); else aramaHazirlaniyor = false;
+  }
+  window.setTimeout(dilim, 0);
 }
 
 export function defterSuzgecleriniKur() {

@@ -271,13 +271,25 @@ export function ekranDegeri(anahtar) {
   return g;
 }
 
+// What the book's search looks through in a lead, folded: made once for
+// each lead as stored (a change stores a new one), and kept for it.
+var ARAMA_METINLERI = new WeakMap();
+
+export function aramaMetni(k) {
+  var m = ARAMA_METINLERI.get(k);
+  if (m === undefined) {
+    m = katla([k.firma_adi, k.telefon, telefonuBicimle(k.telefon), k.telefon.replace(/\D/g, ''), k.not, k.sektor,
+               k.il_ilce].join('\n'));
+    ARAMA_METINLERI.set(k, m);
+  }
+  return m;
+}
+
 export function siraliAdaylar() {
   if (!defter.sirali) {
     var liste = [];
     defter.adaylar.forEach(function (k, anahtar) {
-      liste.push({ anahtar: anahtar, k: k,
-                   ara: katla([k.firma_adi, k.telefon, telefonuBicimle(k.telefon), k.telefon.replace(/\D/g, ''),
-                               k.not, k.sektor, k.il_ilce].join('\n')) });
+      liste.push({ anahtar: anahtar, k: k });
     });
     liste.sort(function (a, b) { return a.k.degisim < b.k.degisim ? 1 : a.k.degisim > b.k.degisim ? -1 : 0; });
     defter.sirali = liste;
@@ -297,7 +309,7 @@ export function suzulmus(metin, durumSuzgeci, takipSuzgeci, simdiki, gorusmeSuzg
     if (takipSuzgeci === 'geciken' && takipDurumu(g.k, simdiki || new Date()) !== 'geciken') return false;
     if (gorusmeSuzgeci === 'hic' && g.k.gorusmeler.length) return false;
     if (gorusmeSuzgeci === 'ulasilamadi' && (sonGorusme(g.k) || {}).sonuc !== 'Ulaşılamadı') return false;
-    return (!durumSuzgeci || durum === durumSuzgeci) && (!m || g.ara.indexOf(m) >= 0);
+    return (!durumSuzgeci || durum === durumSuzgeci) && (!m || aramaMetni(g.k).indexOf(m) >= 0);
   });
 }
 
