@@ -655,14 +655,16 @@ struct akis_okuyucu {
   std::atomic<bool> dur{false};
   int durum = 0;
   std::string kodlama;  // the answer's Content-Encoding
+  std::unique_ptr<httplib::Client> istemci;
   std::thread is;
 
   // `basliklar` besides the page's own Sec-Fetch-Site.
   void baslat(int port, const std::string& yol, httplib::Headers basliklar = {}) {
     basliklar.emplace("Sec-Fetch-Site", "same-origin");
-    is = std::thread([this, port, yol, basliklar] {
-      httplib::Client c("127.0.0.1", port);
-      c.set_read_timeout(60s);
+    istemci = std::make_unique<httplib::Client>("127.0.0.1", port);
+    is = std::thread([this, yol, basliklar] {
+      httplib::Client& c = *istemci;
+      c.set_read_timeout(90s);
       // What comes is kept as it came, so that a compressed answer shows.
       c.set_decompress(false);
       auto y = c.Get(yol, basliklar, [this](const char* veri, size_t n) {
@@ -681,8 +683,11 @@ struct akis_okuyucu {
     std::lock_guard<std::mutex> k(kilit);
     return gelen;
   }
+  // Leaves as a closed tab does: its connection shut, whether or not
+  // anything is on its way.
   ~akis_okuyucu() {
     dur = true;
+    if (istemci) istemci->stop();
     if (is.joinable()) is.join();
   }
 };
@@ -741,7 +746,7 @@ TEST_F(ekip_sunucusu, acik_akislar_sinirdayken_sayfa_ve_kapatma_yanit_verir) {
   std::vector<std::unique_ptr<akis_okuyucu>> akislar;
   for (std::size_t i = 0; i < app::ekip::ACIK_AKIS_SINIRI; ++i) {
     akislar.push_back(std::make_unique<akis_okuyucu>());
-    akislar.back()->baslat(port_, "/ekip/_changes?feed=continuous&heartbeat=1000&since=0");
+    akislar.back()->baslat(port_, "/ekip/_changes?feed=continuous&heartbeat=60000&since=0");
   }
   // Each open feed has brought the first change (the validation's design
   // document) and stays open; one request more is refused at once.
@@ -767,7 +772,8 @@ TEST_F(ekip_sunucusu, acik_akislar_sinirdayken_sayfa_ve_kapatma_yanit_verir) {
   istemci().Get("/programi_kapat", sayfadan());
   EXPECT_EQ(kapatma_, 1);
 
-  // A stream that ends gives its place back.
+  // A page that leaves gives its place back at once, not at the feed's next
+  // heartbeat (a minute away here), and a stream that ends does the same.
   akislar.pop_back();
   EXPECT_TRUE(test_destek::bekle(
       [&] {
@@ -775,6 +781,11 @@ TEST_F(ekip_sunucusu, acik_akislar_sinirdayken_sayfa_ve_kapatma_yanit_verir) {
         return y && y->status == 200;
       },
       30s));
+  for (int i = 0; i < 3; ++i) {
+    auto biten = istemci().Get("/ekip/_changes?feed=longpoll&since=0", sayfadan());
+    ASSERT_TRUE(biten);
+    EXPECT_EQ(biten->status, 200) << "try " << i;
+  }
 }
 
 }  // namespace

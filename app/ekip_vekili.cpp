@@ -3,12 +3,15 @@
 // open streams.
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "adres/adres.hpp"
 #include "app/ekip_ic.hpp"
 #include "app/ekip_parcalari.hpp"
+#include "platform/soket.hpp"
 
 namespace app::ekip::ic {
 
@@ -113,18 +116,25 @@ void ilet(baglanti_deposu& depo, akis_yerleri& yerler, const ekip_ayarlari& ayar
   }
   // Passed on piece by piece as it comes, so that a heartbeat of the live
   // feed reaches the page at once.
+  // A quiet feed is looked up from every second or so: a page that left
+  // (a tab closed or reloaded, its sync restarted) frees its place at once
+  // instead of at the next heartbeat that fails to reach it, and the
+  // server, given back a provider that wrote nothing, sees whether it is
+  // stopping, so that closing the program does not wait for the feed.
   yanit.set_chunked_content_provider(
       tur,
-      [a](size_t, httplib::DataSink& hedef) {
+      [a, uclar = std::array{istek.local_addr, istek.remote_addr}, yerel_port = istek.local_port,
+       uzak_port = istek.remote_port](size_t, httplib::DataSink& hedef) {
         std::string parca;
         try {
-          if (!a->oku(parca)) {
+          if (!a->oku(parca, std::chrono::seconds(1))) {
             hedef.done();
             return true;
           }
         } catch (const platform::akis_basarisiz&) {
           return false;  // the page sees the answer cut off, as it was
         }
+        if (parca.empty()) return platform::baglanti_suruyor_mu(uclar[0], yerel_port, uclar[1], uzak_port);
         return hedef.write(parca.data(), parca.size());
       },
       [a, yer](bool) mutable {

@@ -95,9 +95,10 @@ struct akis::ic {
     return boyut * adet;
   }
 
-  // Lets libcurl work until `yeter` holds or the transfer ends.
+  // Lets libcurl work until `yeter` holds, the transfer ends or `son` has
+  // passed.
   template <typename K>
-  void calis(K yeter) {
+  void calis(K yeter, std::chrono::steady_clock::time_point son = std::chrono::steady_clock::time_point::max()) {
     while (!bitti && !yeter()) {
       int calisan = 0;
       CURLMcode m = curl_multi_perform(t->coklu, &calisan);
@@ -110,7 +111,13 @@ struct akis::ic {
         }
       }
       if (bitti || yeter()) break;
-      m = curl_multi_poll(t->coklu, nullptr, 0, 1000, nullptr);
+      const auto simdi = std::chrono::steady_clock::now();
+      if (simdi >= son) break;
+      int bekle = 1000;
+      if (son - simdi < std::chrono::milliseconds(bekle)) {
+        bekle = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(son - simdi).count());
+      }
+      m = curl_multi_poll(t->coklu, nullptr, 0, bekle, nullptr);
       if (m != CURLM_OK) throw akis_basarisiz(akis_hatasi::diger, curl_multi_strerror(m));
     }
     if (bitti && sonuc != CURLE_OK) {
@@ -207,6 +214,15 @@ bool akis::oku(std::string& parca) {
   if (b.gelen.empty()) return false;
   parca.swap(b.gelen);
   b.gelen.clear();
+  return true;
+}
+
+bool akis::oku(std::string& parca, std::chrono::milliseconds en_cok) {
+  ic& b = *ic_;
+  b.calis([&b] { return !b.gelen.empty(); }, std::chrono::steady_clock::now() + en_cok);
+  parca.clear();
+  if (b.gelen.empty()) return !b.bitti;
+  parca.swap(b.gelen);
   return true;
 }
 

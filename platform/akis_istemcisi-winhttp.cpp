@@ -177,4 +177,6 @@ bool akis::oku(std::string& parca) {
   return okunan > 0;
 }
 
+bool akis::oku(std::string& parca, std::chrono::milliseconds) { return oku(parca); }
+
 }  // namespace platform

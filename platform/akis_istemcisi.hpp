@@ -72,6 +72,12 @@ class akis {
   // once the body has ended. Throws akis_basarisiz when the answer breaks
   // off or stalls.
   bool oku(std::string& parca);
+  // The same, but back after about `en_cok` with `parca` empty (and true)
+  // when no byte came meanwhile, so that the caller can see to what else it
+  // must (its own client gone, its server stopping) while a live feed is
+  // quiet between heartbeats. WinHTTP's synchronous read cannot be bounded:
+  // on Windows this waits for the next piece as oku(parca) does.
+  bool oku(std::string& parca, std::chrono::milliseconds en_cok);
 
   struct ic;
 
