@@ -20,6 +20,9 @@ import {
   defterSuzgecleriniKur, defteriGoster, geriAlmayiKur, isaretleriGoster, kaydedilemedi, listeyiGoster, satiriTazele, sayilariGoster,
   sonucDugmeleriniKur
 } from './defter_gorunumu.js';
+import { ekipIsaretleriniBagla } from './ekip_isaretleri.js';
+import { ekipAdaylariniKur } from './ekip_adaylari.js';
+import { ekipCatismalariniKur } from './ekip_catismalari.js';
 
 // A file up to this size is read whole, in whatever encoding it was saved
 // (Excel's); a larger one, as every large backup of the book is, is read
@@ -121,6 +124,10 @@ siralamayiKur();
 bugunuKur();
 geriAlmayiKur();
 yedekDugmeleriniKur(yedekAl);
+// Colleagues' marks, the team's leads not in my book and the conflicts follow the team's sync once it runs.
+ekipIsaretleriniBagla({ satiriTazele: satiriTazele, listeyiGoster: listeyiGoster, defteriGoster: defteriGoster });
+ekipAdaylariniKur(defteriGoster);
+ekipCatismalariniKur();
 
 bul('defter-csv').addEventListener('click', function () {
   indir(defterCsv(), defterDosyaAdi('csv'), 'text/csv;charset=utf-8');

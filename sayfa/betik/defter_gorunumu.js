@@ -10,6 +10,7 @@ import {
   bugunuGoster, durumHucresiniGoster, siralamayiTazele, takipDuzenleyici, takipDuzenleyicisiniGuncelle
 } from './takip_gorunumu.js';
 import { kaliciligiIste, yedegiGoster } from './yedek_gorunumu.js';
+import { ekipDefteriDegisti, ekipIsaretiniGoster, ekipSuzgeci, ekipSuzgeciniKoy } from './ekip_isaretleri.js';
 
 var SAYFA_BOYU = 50;
 
@@ -212,6 +213,7 @@ function satiriGuncelle(tr, anahtar) {
   tr.classList.toggle('kaydedilmemis', kaydedilmemis);
   tr.querySelector('.kaydedilmedi').hidden = !kaydedilmemis;
   if (kaydedilmemis) tr.querySelector('.kayit-durumu').textContent = 'Kaydedilmedi';
+  ekipIsaretiniGoster(tr, anahtar);
 }
 
 export function sayilariGoster() {
@@ -275,7 +277,7 @@ function bozuklariGoster() {
 // book stays as quick to filter as a short one.
 export function listeyiGoster() {
   var govde = bul('defter-satirlari');
-  var liste = suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi, undefined, suzgecGorusmesi);
+  var liste = ekipSuzgeci(suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi, undefined, suzgecGorusmesi));
   var parca = document.createDocumentFragment();
   var n = Math.min(liste.length, gosterilen);
   for (var i = 0; i < n; i++) {
@@ -305,6 +307,7 @@ export function defteriGoster() {
   isaretleriGoster();
   bugunuGoster();
   yedegiGoster();
+  ekipDefteriDegisti();
 }
 
 export function defterSuzgecleriniKur() {
@@ -325,6 +328,11 @@ export function defterSuzgecleriniKur() {
   });
   bul('defter-gorusme').addEventListener('change', function () {
     suzgecGorusmesi = this.value;
+    gosterilen = SAYFA_BOYU;
+    listeyiGoster();
+  });
+  bul('defter-ekip').addEventListener('change', function () {
+    ekipSuzgeciniKoy(this.value);
     gosterilen = SAYFA_BOYU;
     listeyiGoster();
   });
@@ -389,6 +397,7 @@ export function isaretleriGoster() {
     var dugme = hucre.querySelector('button.ekle');
     durumHucresiniGoster(tr, anahtar, k);
     sonucGorusmesiniGoster(tr, anahtar, k);
+    ekipIsaretiniGoster(tr, anahtar);
     isaret.textContent = durum ? 'Defterde: ' + durum : '';
     isaret.hidden = !durum;
     dugme.hidden = !!durum;

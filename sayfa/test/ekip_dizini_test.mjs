@@ -1,0 +1,116 @@
+// The team's documents by lead as the page's team views read them: the index kept from changed ids, the marks of a
+// row, "Ekipte kimse aramadı" on a lead of my book, the team's leads not in my book and what "Deftere ekle" adds.
+import './yukle.js';
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { anahtarBul, yeniAday } from '../betik/defter_modeli.js';
+import { ortakBelge, silmeBelgesi } from '../betik/ekip_modeli.js';
+import {
+  ekipDizini, eklenecekKayit, isaretMetinleri, kimliginAnahtari, kimseAramadi, olmayanSayisi, olmayanlar,
+} from '../betik/ekip_dizini.js';
+
+const SIMDI = new Date(2026, 11, 19, 10, 30);
+const yerel = (g, s = 12) => new Date(2026, 11, g, s, 0).toISOString();
+const YER = 'https://www.google.com/maps/place/Sa%C3%A7+Tasar%C4%B1m/@40.99,29.02,17z/data=!4m2';
+
+function kayit(alanlar = {}) {
+  return {
+    firma_adi: 'Saç Tasarım', puan: '-', telefon: '0532 123 45 67', mail: '-', durum: 'Potansiyel', link: YER,
+    sektor: 'kuaför', il_ilce: 'Kadıköy', not: 'özel', degisim: yerel(18), gorusmeler: [], ...alanlar,
+  };
+}
+const belge = (temsilci, alanlar) => ortakBelge(kayit(alanlar), temsilci, anahtarBul);
+const ARANDI = { durum: 'Arandı', gorusmeler: [{ zaman: yerel(18, 14), sonuc: 'Ulaşılamadı', not: 'x' }] };
+
+test('the index follows changed ids: added, changed and gone documents, and the keys they touched', () => {
+  const ayse = belge('ayse', ARANDI);
+  const mehmet = belge('mehmet', { durum: 'Müşteri' });
+  const baska = belge('ayse', { link: '-', firma_adi: 'Berber' });
+  const anahtar = anahtarBul(kayit());
+  assert.equal(kimliginAnahtari(ayse._id), anahtar, 'a key holding "/" stays whole');
+  assert.equal(kimliginAnahtari('bozuk'), '');
+
+  const dizin = ekipDizini();
+  dizin.yenile([ayse, baska, { _id: 'bozuk' }, null]);
+  assert.equal(dizin.boyut(), 2);
+  assert.deepEqual(dizin.belgeler(anahtar), [ayse]);
+
+  const sunucuda = new Map([[mehmet._id, mehmet], [baska._id, undefined]]);
+  const degisen = dizin.guncelle([mehmet._id, baska._id, 'bozuk'], (id) => sunucuda.get(id));
+  assert.deepEqual([...degisen].sort(), [anahtar, baska.anahtar].sort());
+  assert.deepEqual(dizin.belgeler(anahtar), [ayse, mehmet]);
+  assert.deepEqual(dizin.belgeler(baska.anahtar), [], 'a lead whose last document went is no lead of the team');
+  assert.deepEqual([...dizin.anahtarlar()], [anahtar]);
+
+  // A changed version replaces the old one of the same id.
+  const yeni = belge('ayse', { durum: 'Olumsuz' });
+  dizin.guncelle([yeni._id], () => yeni);
+  assert.deepEqual(dizin.belgeler(anahtar).map((b) => b.durum), ['Olumsuz', 'Müşteri']);
+});
+
+test('a row\'s marks: every colleague, the most recent first, never my own', () => {
+  const belgeler = [
+    belge('ayse', ARANDI),
+    belge('mehmet', { durum: 'Müşteri', degisim: yerel(12) }),
+    belge('zeynep', { durum: 'İlgileniyor', degisim: yerel(19, 9) }),
+    { _id: 'x/y', temsilci: 'x' },
+  ];
+  assert.deepEqual(isaretMetinleri(belgeler, 'zeynep', SIMDI), [
+    'Arandı — ayse, dün · Ulaşılamadı', 'Müşteri — mehmet, 12.12.2026',
+  ]);
+  assert.deepEqual(isaretMetinleri(belgeler.slice(2), 'zeynep', SIMDI), []);
+  assert.deepEqual(isaretMetinleri([], 'zeynep', SIMDI), []);
+});
+
+test('"Ekipte kimse aramadı": neither my book nor anyone of the team called it or moved it on', () => {
+  const durumlar = [
+    ['nobody has it in the team', kayit(), [], true],
+    ['colleagues have it, untouched', kayit(), [belge('mehmet'), belge('ayse')], true],
+    ['a colleague called', kayit(), [belge('mehmet', ARANDI)], false],
+    ['a colleague moved it on without a call', kayit(), [belge('mehmet', { durum: 'Olumsuz' })], false],
+    ['my book has a call not synced yet', kayit({ gorusmeler: ARANDI.gorusmeler }), [], false],
+    ['my book moved it on', kayit({ durum: 'Teklif verildi' }), [belge('mehmet')], false],
+    ['a deleted or unreadable document says nothing', kayit(),
+      [silmeBelgesi('mehmet', anahtarBul(kayit()), yerel(18)), { _id: 'x', durum: 'Arandı' }], true],
+  ];
+  for (const [ne, k, belgeler, beklenen] of durumlar) assert.equal(kimseAramadi(k, belgeler), beklenen, ne);
+});
+
+test('the team\'s leads not in my book are counted and listed from the index, mine from elsewhere too', () => {
+  const dizin = ekipDizini();
+  const benimki = belge('ayse', { link: '-', firma_adi: 'Eski bilgisayarımdan', degisim: yerel(10) });
+  dizin.yenile([
+    belge('mehmet', ARANDI), belge('zeynep', { durum: 'Müşteri', degisim: yerel(19, 8) }),
+    belge('mehmet', { link: '-', firma_adi: 'Defterimde', telefon: '-' }), benimki,
+  ]);
+  const defterim = new Set([anahtarBul({ firma_adi: 'Defterimde', telefon: '-', link: '-' })]);
+  const defterimde = (a) => defterim.has(a);
+  assert.equal(olmayanSayisi(dizin, defterimde), 2);
+  const liste = olmayanlar(dizin, defterimde, SIMDI);
+  assert.deepEqual(liste.map((o) => o.aday.firma_adi), ['Saç Tasarım', 'Eski bilgisayarımdan']);
+  assert.deepEqual(liste[0].isaretler.map((i) => i.metin),
+    ['Müşteri — zeynep, bugün', 'Arandı — mehmet, dün · Ulaşılamadı']);
+  assert.deepEqual(liste[1].isaretler.map((i) => i.metin), ['Potansiyel — ayse, 10.12.2026']);
+  assert.equal(olmayanSayisi(dizin, () => true), 0);
+});
+
+test('"Deftere ekle" makes a new lead of mine under the same key as the colleague\'s, its status the first one', () => {
+  const durumlar = [
+    ['a map link', {}],
+    ['no map link: the name and the telephone, written another way', { link: '-', telefon: '+90 532 123 45 67' }],
+    ['neither link nor telephone', { link: '', telefon: '-' }],
+  ];
+  for (const [ne, alanlar] of durumlar) {
+    const d = belge('mehmet', { ...ARANDI, ...alanlar });
+    const dizin = ekipDizini();
+    dizin.yenile([d]);
+    const [o] = olmayanlar(dizin, () => false, SIMDI);
+    const { kayit: k, arama } = eklenecekKayit(o);
+    const aday = yeniAday(k, arama, yerel(19));
+    assert.equal(anahtarBul(aday), d.anahtar, ne);
+    assert.equal(aday.durum, 'Potansiyel', ne);
+    assert.deepEqual(aday.gorusmeler, [], ne);
+    assert.equal(aday.not, '', ne);
+    assert.deepEqual([aday.sektor, aday.il_ilce, aday.puan, aday.mail], ['kuaför', 'Kadıköy', '-', '-'], ne);
+  }
+});
