@@ -12,7 +12,7 @@ import { eklenecekKayit, olmayanSayisi, olmayanlar } from './ekip_dizini.js';
 import { dizin, ekipGorunumuDinle } from './ekip_isaretleri.js';
 
 const SAYFA_BOYU = 50;
-// Changes come in batches while the team's documents arrive: the list is read again once they pause.
+// Changes come in batches while the team's documents arrive: the list is read again at most this often.
 const GECIKME_MS = 300;
 
 let gosterilen = SAYFA_BOYU;
@@ -107,7 +107,7 @@ export function ekipAdaylariniKur(defteriGosterici) {
     gosterilen += SAYFA_BOYU;
     ciz();
   });
-  // A connection that comes or goes is drawn at once; documents and the book's changes once they pause.
+  // A connection that comes or goes is drawn at once; documents and the book's changes a moment later.
   ekipGorunumuDinle((anahtarlar) => {
     if (!anahtarlar && !!ekipDurumu.esitleme === bul('ekip-adaylari').hidden) ciz(); else sonraCiz();
   });
