@@ -81,15 +81,14 @@ function ciz() {
     daha.hidden = true;
     return;
   }
-  const hepsi = olmayanlar(dizin, defterimde, new Date());
-  const n = Math.min(hepsi.length, gosterilen);
+  const { toplam, liste: ilkler } = olmayanlar(dizin, defterimde, new Date(), gosterilen);
   const parca = document.createDocumentFragment();
-  for (let i = 0; i < n; i++) parca.appendChild(adayOgesi(hepsi[i]));
+  for (const o of ilkler) parca.appendChild(adayOgesi(o));
   liste.textContent = '';
   liste.appendChild(parca);
-  bul('ekip-adaylari-bos').hidden = hepsi.length > 0;
-  daha.hidden = n >= hepsi.length;
-  daha.textContent = 'Daha fazla göster (' + (hepsi.length - n) + ' kaldı)';
+  bul('ekip-adaylari-bos').hidden = toplam > 0;
+  daha.hidden = ilkler.length >= toplam;
+  daha.textContent = 'Daha fazla göster (' + (toplam - ilkler.length) + ' kaldı)';
 }
 
 function sonraCiz() {

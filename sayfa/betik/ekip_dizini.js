@@ -1,7 +1,7 @@
 // The team's documents by lead, as the views that show colleagues' marks read them: kept up to date from the ids
 // that changed, so that a change redraws only its leads' rows, and what those views show of a lead. No DOM.
 
-import { anahtaraGore, defterimdeOlmayanlar, ekipIsaretleri, ekipteKimseAramadi } from './ekip_modeli.js';
+import { anahtaraGore, belgeCoz, defterimdeOlmayanlar, ekipIsaretleri, ekipteKimseAramadi } from './ekip_modeli.js';
 
 const ILK_DURUM = 'Potansiyel';
 
@@ -11,16 +11,17 @@ export function kimliginAnahtari(id) {
   return i < 0 ? '' : id.slice(i + 1);
 }
 
-// The index: lead key -> (id -> document). `yenile(belgeler)` starts it again from every document;
-// `guncelle(kimlikler, belgeAl)` takes the current version of each changed id (`belgeAl(id)`, undefined when it is
-// gone) and returns the keys whose documents changed.
+// The index: lead key -> (id -> document), the documents the model can read only (belgeCoz), so that a count is
+// what the lists show. `yenile(belgeler)` starts it again from every document; `guncelle(kimlikler, belgeAl)` takes
+// the current version of each changed id (`belgeAl(id)`, undefined when it is gone) and returns the keys whose
+// documents changed.
 export function ekipDizini() {
   let anahtarlar = new Map();
   function koy(id, d) {
     const a = kimliginAnahtari(id);
     if (!a) return '';
     let m = anahtarlar.get(a);
-    if (d) {
+    if (d && belgeCoz(d)) {
       if (!m) anahtarlar.set(a, m = new Map());
       m.set(id, d);
     } else if (m) {
@@ -73,12 +74,23 @@ export function olmayanSayisi(dizin, defterimde) {
   return n;
 }
 
-// The team's leads not in my book, newest change first (defterimdeOlmayanlar), from the index: only the documents
-// of those leads are read.
-export function olmayanlar(dizin, defterimde, simdi) {
+function zamanSayisi(z) { const t = Date.parse(z); return isNaN(t) ? 0 : t; }
+
+// The first `enCok` of the team's leads not in my book, in defterimdeOlmayanlar's order (newest change first), and
+// how many there are: the leads are ordered by their documents' change times alone, and only those shown are read
+// whole, their marks worded (for 45,000 leads that is most of the time).
+export function olmayanlar(dizin, defterimde, simdi, enCok = Infinity) {
+  const sira = [];
+  for (const a of dizin.anahtarlar()) {
+    if (defterimde(a)) continue;
+    let z = 0;
+    for (const b of dizin.belgeler(a)) z = Math.max(z, zamanSayisi(b.degisim));
+    sira.push([z, a]);
+  }
+  sira.sort((x, y) => y[0] - x[0] || (x[1] < y[1] ? -1 : 1));
   const belgeler = [];
-  for (const a of dizin.anahtarlar()) if (!defterimde(a)) belgeler.push(...dizin.belgeler(a));
-  return defterimdeOlmayanlar(belgeler, { has: () => false }, simdi);
+  for (const [, a] of sira.slice(0, enCok)) belgeler.push(...dizin.belgeler(a));
+  return { toplam: sira.length, liste: defterimdeOlmayanlar(belgeler, { has: () => false }, simdi) };
 }
 
 // A team's lead as "Deftere ekle" puts it into my book: the record a search would have made of the business (the

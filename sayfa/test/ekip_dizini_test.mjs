@@ -4,7 +4,7 @@ import './yukle.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { anahtarBul, yeniAday } from '../betik/defter_modeli.js';
-import { ortakBelge, silmeBelgesi } from '../betik/ekip_modeli.js';
+import { defterimdeOlmayanlar, ortakBelge, silmeBelgesi } from '../betik/ekip_modeli.js';
 import {
   ekipDizini, eklenecekKayit, isaretMetinleri, kimliginAnahtari, kimseAramadi, olmayanSayisi, olmayanlar,
 } from '../betik/ekip_dizini.js';
@@ -31,8 +31,8 @@ test('the index follows changed ids: added, changed and gone documents, and the 
   assert.equal(kimliginAnahtari('bozuk'), '');
 
   const dizin = ekipDizini();
-  dizin.yenile([ayse, baska, { _id: 'bozuk' }, null]);
-  assert.equal(dizin.boyut(), 2);
+  dizin.yenile([ayse, baska, { _id: 'bozuk' }, { _id: 'x/y', temsilci: 'x', durum: 'Arandı' }, null]);
+  assert.equal(dizin.boyut(), 2, 'a document the model cannot read is no lead of the team');
   assert.deepEqual(dizin.belgeler(anahtar), [ayse]);
 
   const sunucuda = new Map([[mehmet._id, mehmet], [baska._id, undefined]]);
@@ -86,12 +86,30 @@ test('the team\'s leads not in my book are counted and listed from the index, mi
   const defterim = new Set([anahtarBul({ firma_adi: 'Defterimde', telefon: '-', link: '-' })]);
   const defterimde = (a) => defterim.has(a);
   assert.equal(olmayanSayisi(dizin, defterimde), 2);
-  const liste = olmayanlar(dizin, defterimde, SIMDI);
+  const { toplam, liste } = olmayanlar(dizin, defterimde, SIMDI);
+  assert.equal(toplam, 2);
   assert.deepEqual(liste.map((o) => o.aday.firma_adi), ['Saç Tasarım', 'Eski bilgisayarımdan']);
   assert.deepEqual(liste[0].isaretler.map((i) => i.metin),
     ['Müşteri — zeynep, bugün', 'Arandı — mehmet, dün · Ulaşılamadı']);
   assert.deepEqual(liste[1].isaretler.map((i) => i.metin), ['Potansiyel — ayse, 10.12.2026']);
   assert.equal(olmayanSayisi(dizin, () => true), 0);
+});
+
+test('the first leads not in my book come in the model\'s order, however many there are', () => {
+  // Ties in the change time, several reps on one lead, a time that is no time.
+  const belgeler = [];
+  for (let i = 0; i < 40; i++) {
+    belgeler.push(belge('r' + (i % 3), { link: 'https://www.google.com/maps/place/L' + (i % 17), degisim: i % 5 === 0 ? 'yok' : yerel(1 + (i % 4)) }));
+  }
+  const dizin = ekipDizini();
+  dizin.yenile(belgeler);
+  const hepsi = defterimdeOlmayanlar(belgeler, new Set(['yer:/maps/place/L3']), SIMDI);
+  const defterimde = (a) => a === 'yer:/maps/place/L3';
+  for (const enCok of [0, 1, 5, 16, 100]) {
+    const { toplam, liste } = olmayanlar(dizin, defterimde, SIMDI, enCok);
+    assert.equal(toplam, 16);
+    assert.deepEqual(liste, hepsi.slice(0, enCok), 'the first ' + enCok);
+  }
 });
 
 test('"Deftere ekle" makes a new lead of mine under the same key as the colleague\'s, its status the first one', () => {
@@ -104,7 +122,7 @@ test('"Deftere ekle" makes a new lead of mine under the same key as the colleagu
     const d = belge('mehmet', { ...ARANDI, ...alanlar });
     const dizin = ekipDizini();
     dizin.yenile([d]);
-    const [o] = olmayanlar(dizin, () => false, SIMDI);
+    const [o] = olmayanlar(dizin, () => false, SIMDI).liste;
     const { kayit: k, arama } = eklenecekKayit(o);
     const aday = yeniAday(k, arama, yerel(19));
     assert.equal(anahtarBul(aday), d.anahtar, ne);
