@@ -284,10 +284,13 @@ TEST_F(ekip_isaretleri, meslektasin_yaptigi_sonuclarda_ve_defterde_adiyla_gorunu
   suz("");
   EXPECT_EQ(ayse.defterdekiler().size(), 3u);
 
-  // The team's lead not in my book, with who and the mark; "Deftere ekle" makes it a new lead of mine.
+  // The team's lead not in my book, with who and the mark; "Deftere ekle" makes it a new lead of mine. (The
+  // count follows the team's changes a moment after they arrive.)
   EXPECT_EQ(ayse("document.getElementById('ekip-adaylari').hidden"), false);
-  EXPECT_EQ(ayse("document.getElementById('ekip-adaylari-basligi').textContent"),
-            "Ekipte olup defterimde olmayan adaylar (1)");
+  ASSERT_TRUE(bekle([&] {
+    return ayse("document.getElementById('ekip-adaylari-basligi').textContent") ==
+           "Ekipte olup defterimde olmayan adaylar (1)";
+  })) << ayse("document.getElementById('ekip-adaylari-basligi').textContent");
   ayse.s().tikla(ayse.s().ilkini_bul("#ekip-adaylari-basligi"));
   ASSERT_TRUE(bekle([&] { return ayse("document.querySelectorAll('#ekip-adaylari-listesi > li').length") == 1; }));
   EXPECT_EQ(ayse("[...document.querySelectorAll('#ekip-adaylari-listesi > li')].map((li) => [li.querySelector("
