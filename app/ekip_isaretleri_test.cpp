@@ -70,9 +70,10 @@ class program {
   void baglan(const std::string& sunucu, const std::string& kullanici) {
     httplib::Client c("127.0.0.1", port_);
     c.set_read_timeout(30s);
-    auto y = c.Post("/ekip-baglantisi", {{"Sec-Fetch-Site", "same-origin"}},
-                    httplib::Params{
-                        {"sunucu", sunucu}, {"ekip", EKIP}, {"kullanici", kullanici}, {"parola", kullanici + "-parola"}});
+    auto y = c.Post(
+        "/ekip-baglantisi", {{"Sec-Fetch-Site", "same-origin"}},
+        httplib::Params{
+            {"sunucu", sunucu}, {"ekip", EKIP}, {"kullanici", kullanici}, {"parola", kullanici + "-parola"}});
     ASSERT_TRUE(y);
     ASSERT_EQ(y->status, 200) << y->body;
   }
@@ -140,13 +141,15 @@ class temsilci {
 
   // A search as the rep makes one: the form filled and Ara pressed.
   void ara() {
-    (*this)("document.getElementById('sektor').value = 'kuaför';"
-            "document.getElementById('il_ilce').value = 'Kadıköy'; window.__eski = true");
+    (*this)(
+        "document.getElementById('sektor').value = 'kuaför';"
+        "document.getElementById('il_ilce').value = 'Kadıköy'; window.__eski = true");
     sekme_->tikla(sekme_->ilkini_bul("button.ara"));
     ASSERT_TRUE(bekle([&] {
       try {
-        return (*this)("document.readyState === 'complete' && !window.__eski && "
-                       "document.querySelectorAll('#sonuc-tablosu tr.kayit').length === 3") == true;
+        return (*this)(
+                   "document.readyState === 'complete' && !window.__eski && "
+                   "document.querySelectorAll('#sonuc-tablosu tr.kayit').length === 3") == true;
       } catch (const std::exception&) {
         return false;
       }
@@ -156,9 +159,7 @@ class temsilci {
   }
 
   // What the rep did with a lead, written to the team through this page's sync.
-  void yaz(const json& kayit) {
-    ASSERT_EQ((*this)(ESITLEME + ".yaz(" + kayit.dump() + ")"), true);
-  }
+  void yaz(const json& kayit) { ASSERT_EQ((*this)(ESITLEME + ".yaz(" + kayit.dump() + ")"), true); }
   std::string anahtar(const std::string& firma_adi, const std::string& telefon, const std::string& link) {
     return (*this)("window.dorvek.defter.anahtar(" +
                    json({{"firma_adi", firma_adi}, {"telefon", telefon}, {"link", link}}).dump() + ")");
@@ -168,9 +169,10 @@ class temsilci {
   // browser does (only loopback is up where the tests run, so Chromium
   // never changes its mind by itself).
   void cevrimdisi(bool kapali) {
-    sekme_->komut("Network.emulateNetworkConditions",
-                  json({{"offline", kapali}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}})
-                      .dump());
+    sekme_->komut(
+        "Network.emulateNetworkConditions",
+        json({{"offline", kapali}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}})
+            .dump());
     (*this)(std::string("dispatchEvent(new Event('") + (kapali ? "offline" : "online") + "')), true");
     if (kapali) {
       ASSERT_TRUE(bekle([&] { return tur() == "cevrimdisi"; }));
@@ -202,11 +204,11 @@ class temsilci {
 };
 
 // A lead of a rep's book as the sync takes it, changed now unless told.
-json aday(const std::string& firma_adi, const std::string& telefon, const std::string& link, const std::string& durum,
-          const json& gorusmeler = json::array()) {
-  return {{"firma_adi", firma_adi}, {"telefon", telefon},  {"link", link},           {"sektor", "kuaför"},
-          {"il_ilce", "Moda"},      {"durum", durum},      {"not", "özel not"},       {"gorusmeler", gorusmeler},
-          {"degisim", "2026-12-19T09:00:00.000Z"}};
+json aday(const std::string& firma_adi, const std::string& telefon, const std::string& link,
+          const std::string& durum, const json& gorusmeler = json::array()) {
+  return {{"firma_adi", firma_adi}, {"telefon", telefon},       {"link", link},
+          {"sektor", "kuaför"},     {"il_ilce", "Moda"},        {"durum", durum},
+          {"not", "özel not"},      {"gorusmeler", gorusmeler}, {"degisim", "2026-12-19T09:00:00.000Z"}};
 }
 
 class ekip_isaretleri : public ::testing::Test {
@@ -248,7 +250,8 @@ TEST_F(ekip_isaretleri, meslektasin_yaptigi_sonuclarda_ve_defterde_adiyla_gorunu
   ayse.ara();
   ayse.s().tikla(ayse.s().ilkini_bul("#tumunu-ekle"));
   ASSERT_TRUE(bekle([&] { return ayse.defterdekiler().size() == 3; }));
-  EXPECT_EQ(ayse("document.getElementById('defter-ekip-alani').hidden"), false) << "the filter, while connected";
+  EXPECT_EQ(ayse("document.getElementById('defter-ekip-alani').hidden"), false)
+      << "the filter, while connected";
 
   const std::string simdi = mehmet("new Date().toISOString()");
   mehmet.yaz(aday("Kuaför Ali", "0532 123 45 67", ALI, "Arandı",
@@ -292,11 +295,13 @@ TEST_F(ekip_isaretleri, meslektasin_yaptigi_sonuclarda_ve_defterde_adiyla_gorunu
            "Ekipte olup defterimde olmayan adaylar (1)";
   })) << ayse("document.getElementById('ekip-adaylari-basligi').textContent");
   ayse.s().tikla(ayse.s().ilkini_bul("#ekip-adaylari-basligi"));
-  ASSERT_TRUE(bekle([&] { return ayse("document.querySelectorAll('#ekip-adaylari-listesi > li').length") == 1; }));
-  EXPECT_EQ(ayse("[...document.querySelectorAll('#ekip-adaylari-listesi > li')].map((li) => [li.querySelector("
-                 "'.ad').textContent, li.querySelector('.kucuk-yazi').textContent, [...li.querySelectorAll("
-                 "'.ekip-isaretleri li')].map((m) => m.textContent)])"),
-            json::array({{"Kuaför Zeynep", "kuaför · Moda", {"İlgileniyor — mehmet, bugün"}}}));
+  ASSERT_TRUE(
+      bekle([&] { return ayse("document.querySelectorAll('#ekip-adaylari-listesi > li').length") == 1; }));
+  EXPECT_EQ(
+      ayse("[...document.querySelectorAll('#ekip-adaylari-listesi > li')].map((li) => [li.querySelector("
+           "'.ad').textContent, li.querySelector('.kucuk-yazi').textContent, [...li.querySelectorAll("
+           "'.ekip-isaretleri li')].map((m) => m.textContent)])"),
+      json::array({{"Kuaför Zeynep", "kuaför · Moda", {"İlgileniyor — mehmet, bugün"}}}));
   ayse.s().tikla(ayse.s().ilkini_bul("#ekip-adaylari-listesi button.ekle"));
   ASSERT_TRUE(bekle([&] { return ayse.defterdekiler().size() == 4; }));
   EXPECT_EQ(ayse("document.getElementById('ekip-adaylari-mesaji').textContent"),
@@ -318,8 +323,9 @@ TEST_F(ekip_isaretleri, meslektasin_yaptigi_sonuclarda_ve_defterde_adiyla_gorunu
   EXPECT_EQ(ayse("document.getElementById('ekip-adaylari-basligi').textContent"),
             "Ekipte olup defterimde olmayan adaylar (0)");
   EXPECT_EQ(ayse("document.getElementById('ekip-adaylari-bos').hidden"), false);
-  EXPECT_EQ(anahtar, ayse("[...document.querySelectorAll('#defter-satirlari tr')].find((tr) => tr.querySelector("
-                          "'.ad').textContent === 'Kuaför Zeynep').dataset.anahtar"));
+  EXPECT_EQ(anahtar,
+            ayse("[...document.querySelectorAll('#defter-satirlari tr')].find((tr) => tr.querySelector("
+                 "'.ad').textContent === 'Kuaför Zeynep').dataset.anahtar"));
 
   // Without a team the page is as it was: no marks, no filter, no team views.
   ayse.p().baglantiyi_kaldir();
@@ -357,8 +363,9 @@ TEST_F(ekip_isaretleri, ayni_temsilcinin_iki_bilgisayardaki_cakismasi_gosterilir
   is.cevrimdisi(true);
   json evde = aday("Kuaför Ali", "0532 123 45 67", ALI, "Müşteri");
   evde["degisim"] = "2026-12-19T09:10:00.000Z";
-  json iste = aday("Kuaför Ali", "0532 123 45 67", ALI, "Olumsuz",
-                   json::array({{{"zaman", "2026-12-19T09:20:00.000Z"}, {"sonuc", "Görüşüldü"}, {"not", ""}}}));
+  json iste =
+      aday("Kuaför Ali", "0532 123 45 67", ALI, "Olumsuz",
+           json::array({{{"zaman", "2026-12-19T09:20:00.000Z"}, {"sonuc", "Görüşüldü"}, {"not", ""}}}));
   iste["degisim"] = "2026-12-19T09:20:00.000Z";
   ev.yaz(evde);
   is.yaz(iste);
