@@ -21,6 +21,7 @@ import {
   sonucDugmeleriniKur
 } from './defter_gorunumu.js';
 import { ekibiBaslat } from './ekip_baglanti.js';
+import { ekipPenceresiniKur } from './ekip_gorunumu.js';
 
 // A file up to this size is read whole, in whatever encoding it was saved
 // (Excel's); a larger one, as every large backup of the book is, is read
@@ -177,5 +178,6 @@ defterDeposu.hazir = defteriAc().then(function () {
   hataGoster('Defter açılamadı: ' + defterHatasi(e) + ' Bu tarayıcıda aday saklanamıyor; CSV indir ile kaydedebilirsiniz.');
   defteriGoster();
 });
-// The team's book, when the rep is connected to a team; without one nothing of it shows.
-ekibiBaslat();
+// The team's book, when the rep is connected to a team; without one only the "Ekip" button shows.
+ekipPenceresiniKur();
+ekibiBaslat(defteriGoster);
