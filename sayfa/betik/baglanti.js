@@ -24,6 +24,7 @@ import { ekipIsaretleriniBagla } from './ekip_isaretleri.js';
 import { ekipAdaylariniKur } from './ekip_adaylari.js';
 import { ekipCatismalariniKur } from './ekip_catismalari.js';
 import { ekibiBaslat } from './ekip_baglanti.js';
+import { ekipPenceresiniKur } from './ekip_gorunumu.js';
 
 // A file up to this size is read whole, in whatever encoding it was saved
 // (Excel's); a larger one, as every large backup of the book is, is read
@@ -184,5 +185,6 @@ defterDeposu.hazir = defteriAc().then(function () {
   hataGoster('Defter açılamadı: ' + defterHatasi(e) + ' Bu tarayıcıda aday saklanamıyor; CSV indir ile kaydedebilirsiniz.');
   defteriGoster();
 });
-// The team's book, when the rep is connected to a team; without one nothing of it shows.
-ekibiBaslat();
+// The team's book, when the rep is connected to a team; without one only the "Ekip" button shows.
+ekipPenceresiniKur();
+ekibiBaslat(defteriGoster);

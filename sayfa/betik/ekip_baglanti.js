@@ -4,7 +4,8 @@
 import PouchDB from './ekip_pouchdb.js';
 import { ekipEsitlemesi } from './ekip_esitleme.js';
 import { ekipDegisti, ekipDurumu } from './ekip_durumu.js';
-import { anahtarBul } from './defter_modeli.js';
+import { defterDeposu } from './defter_deposu.js';
+import { defterBagi, ekipAnahtari } from './ekip_defter.js';
 
 // Who else hears of the sync: `durum(d)` its state, `belgeler(kimlikler)` the team's documents changed in the
 // local copy, `basladi(esitleme)` a sync started for a connection (the book is then brought to the team).
@@ -31,6 +32,11 @@ export async function baglantiyiOku() {
 
 // Each connection the page acts on counts one up: an answer overtaken by a newer one starts nothing.
 let kusak = 0;
+let bag = null;                // the book's tie to the running sync (ekip_defter.js)
+let tazele = () => {};         // shows the book again after the team changed it
+// The states after which the sync has done its first round (caught up, or failed): the book is then brought in,
+// against what the team already holds of the rep's.
+const ILK_TUR_SURUYOR = new Set(['baslamadi', 'esitleniyor']);
 
 function esitlemeyiBirak() {
   const eski = ekipDurumu.esitleme;
@@ -38,6 +44,9 @@ function esitlemeyiBirak() {
   ekipDurumu.esitleme = null;
   ekipDurumu.temsilci = '';
   ekipDurumu.ekip = '';
+  defterDeposu.yazildi = () => {};
+  if (bag) bag.durdur();
+  bag = null;
   eski.durdur();
   return true;
 }
@@ -55,18 +64,31 @@ export async function esitlemeyiKur(d) {
     herkeseSoyle('durum', null);
     return null;
   }
+  let getirildi = false;
   const esitleme = ekipEsitlemesi({
     PouchDB,
     temsilci: d.kullanici,
     ekip: d.ekip,
-    anahtarBul,
-    durumDegisti: (durum) => { if (ekipDurumu.esitleme === esitleme) herkeseSoyle('durum', durum); },
+    anahtarBul: ekipAnahtari,
+    durumDegisti: (durum) => {
+      if (ekipDurumu.esitleme !== esitleme) return;
+      // Only the syncing tab brings the book in, once per start: every tab of the profile shares the local copy.
+      if (!getirildi && esitleme.liderMi() && !ILK_TUR_SURUYOR.has(durum.tur)) {
+        getirildi = true;
+        bu.tumDefteriGetir();
+      }
+      herkeseSoyle('durum', durum);
+    },
     belgelerDegisti: (kimlikler) => {
       if (ekipDurumu.esitleme !== esitleme) return;
+      bu.ekiptenGeldi(kimlikler);
       ekibeSoyle(kimlikler);
       herkeseSoyle('belgeler', kimlikler);
     },
   });
+  const bu = defterBagi(esitleme, d.kullanici, () => tazele());
+  bag = bu;
+  defterDeposu.yazildi = (anahtarlar) => { bu.yazildi(anahtarlar); };
   ekipDurumu.esitleme = esitleme;
   ekipDurumu.temsilci = d.kullanici;
   ekipDurumu.ekip = d.ekip;
@@ -77,11 +99,23 @@ export async function esitlemeyiKur(d) {
   return esitleme;
 }
 
-// On the page's load: the connection the program keeps, and its sync. Resolves with the program's word (null when
-// it could not be read: the page then works as without a team).
-export async function ekibiBaslat() {
+// The other tabs of the profile hear when the rep connects or removes the connection in one of them, and follow.
+let kanal = null;
+try { kanal = new window.BroadcastChannel('dorvek-ekip-baglantisi'); } catch (e) { kanal = null; }
+export function baglantiyiDuyur() { if (kanal) kanal.postMessage({ degisti: true }); }
+
+async function yenidenOku() {
   let d;
   try { d = await baglantiyiOku(); } catch (e) { return null; }
   await esitlemeyiKur(d);
   return d;
+}
+
+// On the page's load: the connection the program keeps, and its sync; `tazeleyen()` shows the book again after the
+// team changed it. Resolves with the program's word (null when it could not be read: the page then works as
+// without a team).
+export function ekibiBaslat(tazeleyen) {
+  tazele = tazeleyen;
+  if (kanal) kanal.onmessage = () => { yenidenOku(); };
+  return yenidenOku();
 }
