@@ -216,9 +216,9 @@ class ekip_isaretleri : public ::testing::Test {
   static void SetUpTestSuite() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dorvek-test", 1);
     couch_ = new test_destek::couch_sunucusu();
-    const auto kur = test_destek::komut_calistir(
-        {DORVEK_EKIP_KUR, couch_->adres(), EKIP, "ayse:ayse-parola", "mehmet:mehmet-parola"},
-        {{"DORVEK_COUCH_YONETICI", couch_->yonetici()}});
+    const auto kur = test_destek::komut_calistir({DORVEK_EKIP_KUR, couch_->adres(), EKIP, "ayse:ayse-parola",
+                                                  "mehmet:mehmet-parola", "elif:elif-parola"},
+                                                 {{"DORVEK_COUCH_YONETICI", couch_->yonetici()}});
     ASSERT_EQ(kur.cikis, 0) << kur.hatalar;
   }
   static void TearDownTestSuite() {
@@ -347,70 +347,105 @@ json catismalar(temsilci& t) {
       "[...li.querySelectorAll('.surumler > li')].map((v) => v.querySelector('.surum').textContent)]))");
 }
 
+// Each lead's status in the book, by name.
+json defter_durumlari(temsilci& t) {
+  return t(
+      "Object.fromEntries([...document.querySelectorAll('#defter-satirlari tr')].map((tr) =>"
+      "  [tr.querySelector('.ad').textContent, tr.querySelector('td.durum select').value]))");
+}
+
+// The rep changes a lead's status in the book, or deletes the lead, as on the page.
+void durumu_degistir(temsilci& t, const std::string& firma, const std::string& durum) {
+  ASSERT_EQ(t("(() => { const tr = [...document.querySelectorAll('#defter-satirlari tr')].find((r) =>"
+              "  r.querySelector('.ad').textContent === " +
+              json(firma).dump() +
+              ");"
+              "  const s = tr.querySelector('td.durum select'); s.value = " +
+              json(durum).dump() +
+              ";"
+              "  s.dispatchEvent(new Event('change')); return true; })()"),
+            true);
+}
+void sil(temsilci& t, const std::string& firma) {
+  ASSERT_EQ(t("(() => { window.confirm = () => true; [...document.querySelectorAll('#defter-satirlari tr')]"
+              "  .find((r) => r.querySelector('.ad').textContent === " +
+              json(firma).dump() + ").querySelector('button.tehlike').click(); return true; })()"),
+            true);
+}
+
 TEST_F(ekip_isaretleri, ayni_temsilcinin_iki_bilgisayardaki_cakismasi_gosterilir_secilen_her_yerde_kalir) {
-  temsilci ev(*couch_, "ayse");
-  temsilci is(*couch_, "ayse");
-  const std::string anahtar = ev.anahtar("Kuaför Ali", "0532 123 45 67", ALI);
-  const std::string id = "ayse/" + anahtar;
-  ev.yaz(aday("Kuaför Ali", "0532 123 45 67", ALI, "Arandı"));
-  ASSERT_TRUE(bekle([&] { return is(ESITLEME + ".belge(" + json(id).dump() + ") !== undefined") == true; }));
+  temsilci ev(*couch_, "elif");
+  temsilci is(*couch_, "elif");
+  ev.ara();
+  ev.s().tikla(ev.s().ilkini_bul("#tumunu-ekle"));
+  // The leads reach her other computer's book through the team.
+  ASSERT_TRUE(bekle([&] { return is.defterdekiler().size() == 3; })) << is.defterdekiler();
+  const std::string id = "elif/" + ev.anahtar("Kuaför Ali", "0532 123 45 67", ALI);
+  const std::string belge = ESITLEME + ".belge(" + json(id).dump() + ")";
+  ASSERT_TRUE(bekle([&] { return is("!!" + belge) == true; }));
   ev.esitlenmis();
   is.esitlenmis();
   EXPECT_EQ(catismalar(ev), json()) << "nothing to choose";
 
-  // Both computers offline, one lead edited on each.
+  // Both computers offline, the lead changed in each book.
   ev.cevrimdisi(true);
   is.cevrimdisi(true);
-  json evde = aday("Kuaför Ali", "0532 123 45 67", ALI, "Müşteri");
-  evde["degisim"] = "2026-12-19T09:10:00.000Z";
-  json iste =
-      aday("Kuaför Ali", "0532 123 45 67", ALI, "Olumsuz",
-           json::array({{{"zaman", "2026-12-19T09:20:00.000Z"}, {"sonuc", "Görüşüldü"}, {"not", ""}}}));
-  iste["degisim"] = "2026-12-19T09:20:00.000Z";
-  ev.yaz(evde);
-  is.yaz(iste);
+  durumu_degistir(ev, "Kuaför Ali", "Müşteri");
+  ASSERT_TRUE(bekle([&] { return ev(belge + ".durum") == "Müşteri"; }));
+  durumu_degistir(is, "Kuaför Ali", "Olumsuz");
+  ASSERT_TRUE(bekle([&] { return is(belge + ".durum") == "Olumsuz"; }));
   ev.cevrimdisi(false);
   is.cevrimdisi(false);
 
-  // Both versions on both, with who and when, the newest first.
+  // Both versions on both, with who and when, the newest first; each book keeps its own until the rep
+  // chooses.
   for (auto* t : {&ev, &is}) {
     ASSERT_TRUE(bekle([&] { return catismalar(*t)["Kuaför Ali"].size() == 2; })) << catismalar(*t);
     const json v = catismalar(*t)["Kuaför Ali"];
     EXPECT_THAT(v[0].get<std::string>(), StartsWith("19.12.2026 "));
-    EXPECT_THAT(v[0].get<std::string>(), EndsWith(" · ayse · Olumsuz, 1 görüşme"));
-    EXPECT_THAT(v[1].get<std::string>(), EndsWith(" · ayse · Müşteri, 0 görüşme"));
+    EXPECT_THAT(v[0].get<std::string>(), EndsWith(" · elif · Olumsuz, 0 görüşme"));
+    EXPECT_THAT(v[1].get<std::string>(), EndsWith(" · elif · Müşteri, 0 görüşme"));
   }
-  // Chosen at home, by its button: the other version is gone on both, the chosen one kept everywhere.
+  EXPECT_EQ(defter_durumlari(ev)["Kuaför Ali"], "Müşteri");
+  EXPECT_EQ(defter_durumlari(is)["Kuaför Ali"], "Olumsuz");
+
+  // The older version chosen at home, by its button: the other is gone on both, and both books hold the
+  // choice.
   ev.s().tikla(ev.s().ilkini_bul("#ekip-catismalari-listesi .surumler > li:nth-child(2) button"));
   for (auto* t : {&ev, &is}) {
     ASSERT_TRUE(bekle([&] { return catismalar(*t).is_null(); })) << catismalar(*t);
-    EXPECT_EQ((*t)(ESITLEME + ".belge(" + json(id).dump() + ").durum"), "Müşteri");
+    ASSERT_TRUE(bekle([&] { return defter_durumlari(*t)["Kuaför Ali"] == "Müşteri"; }))
+        << defter_durumlari(*t);
+    EXPECT_EQ((*t)(belge + ".durum"), "Müşteri");
   }
   EXPECT_EQ(ev("document.getElementById('ekip-catismalari-mesaji').textContent"),
             "Seçilen sürüm kaldı; öbürleri kaldırıldı.");
   ASSERT_TRUE(bekle([&] { return sunucudaki(id).value("durum", "") == "Müşteri"; })) << sunucudaki(id);
 
-  // A deletion on one against an edit on the other is shown as well; the deletion chosen, the lead is gone.
+  // The lead deleted on one computer and changed on the other is shown as well; the deletion chosen, it is
+  // gone from both books and from the team.
   ev.esitlenmis();
   is.esitlenmis();
   ev.cevrimdisi(true);
   is.cevrimdisi(true);
-  ASSERT_EQ(ev(ESITLEME + ".sil(" + json(anahtar).dump() + ", '2026-12-19T10:00:00.000Z')"), true);
-  iste["durum"] = "Teklif verildi";
-  iste["degisim"] = "2026-12-19T10:30:00.000Z";
-  is.yaz(iste);
+  sil(ev, "Kuaför Ali");
+  ASSERT_TRUE(bekle([&] { return ev(belge + " === undefined") == true; }));
+  durumu_degistir(is, "Kuaför Ali", "Teklif verildi");
+  ASSERT_TRUE(bekle([&] { return is(belge + ".durum") == "Teklif verildi"; }));
   ev.cevrimdisi(false);
   is.cevrimdisi(false);
   for (auto* t : {&ev, &is}) {
     ASSERT_TRUE(bekle([&] { return catismalar(*t)["Kuaför Ali"].size() == 2; })) << catismalar(*t);
     const json v = catismalar(*t)["Kuaför Ali"];
-    EXPECT_THAT(v[0].get<std::string>(), EndsWith(" · ayse · Teklif verildi, 1 görüşme"));
-    EXPECT_THAT(v[1].get<std::string>(), EndsWith(" · ayse · silindi"));
+    EXPECT_THAT(v[0].get<std::string>(), EndsWith(" · elif · Teklif verildi, 0 görüşme"));
+    EXPECT_THAT(v[1].get<std::string>(), EndsWith(" · elif · silindi"));
   }
+  EXPECT_EQ(is.defterdekiler().size(), 3u) << "the edited lead stays in its book until the rep chooses";
   is.s().tikla(is.s().ilkini_bul("#ekip-catismalari-listesi .surumler > li.silinmis button"));
   for (auto* t : {&ev, &is}) {
     ASSERT_TRUE(bekle([&] { return catismalar(*t).is_null(); })) << catismalar(*t);
-    EXPECT_EQ((*t)(ESITLEME + ".belge(" + json(id).dump() + ") === undefined"), true);
+    ASSERT_TRUE(bekle([&] { return t->defterdekiler().size() == 2; })) << t->defterdekiler();
+    EXPECT_EQ((*t)(belge + " === undefined"), true);
   }
   // (CouchDB says "deleted" of it, the stand-in "missing".)
   ASSERT_TRUE(bekle([&] { return sunucudaki(id).value("error", "") == "not_found"; })) << sunucudaki(id);

@@ -2,11 +2,11 @@
 // version with who and when, and the rep keeps one. The others end here and, once synced, everywhere; none is
 // dropped before the rep has chosen, whichever the database would call its winner.
 
-import { defter } from './defter_modeli.js';
+import { defter, simdi } from './defter_modeli.js';
 import { gorunenAd } from './metin.js';
 import { bul, mesajVer, oge } from './yardimcilar.js';
 import { ekipDurumu } from './ekip_durumu.js';
-import { kimliginAnahtari } from './ekip_dizini.js';
+import { kimliginAnahtari, secimDamgalari } from './ekip_dizini.js';
 import { surumMetni } from './ekip_modeli.js';
 import { ekipGorunumuDinle } from './ekip_isaretleri.js';
 
@@ -18,18 +18,27 @@ function adi(id, surumler) {
   return gorunenAd(canli ? canli.belge : k || { firma_adi: '' });
 }
 
-function sec(id, rev, li) {
+// The others end (the sync's sec); then the choice is written again as of now (secimDamgalari), so that the book
+// on every computer takes it, whichever version that book held.
+function sec(id, surum, li) {
   const esitleme = ekipDurumu.esitleme;
   if (!esitleme) return;
+  const neden = (e) => (e && (e.reason || e.message)) || String(e);
   for (const d of li.querySelectorAll('button')) d.disabled = true;
-  esitleme.sec(id, rev).then(() => {
-    mesajVer('ekip-catismalari-mesaji', 'Seçilen sürüm kaldı; öbürleri kaldırıldı.');
+  esitleme.sec(id, surum.rev).then(() => {
     ciz();
     bul('ekip-catismalari-basligi').focus();
+    return esitleme.yerel.get(id, { open_revs: 'all' }).then(async (yapraklar) => {
+      for (const d of secimDamgalari(id, surum, yapraklar, simdi())) await esitleme.yerel.put(d);
+      esitleme.yetis().catch(() => {});
+      mesajVer('ekip-catismalari-mesaji', 'Seçilen sürüm kaldı; öbürleri kaldırıldı.');
+    }, (e) => {
+      mesajVer('ekip-catismalari-mesaji', 'Seçilen sürüm kaldı; öbürleri kaldırıldı, ama öbür bilgisayarın defteri ' +
+        'onu almayabilir: ' + neden(e), true);
+    });
   }, (e) => {
     for (const d of li.querySelectorAll('button')) d.disabled = false;
-    mesajVer('ekip-catismalari-mesaji',
-      'Seçim kaydedilemedi: ' + ((e && (e.reason || e.message)) || String(e)) + ' Sürümlerin hepsi duruyor.', true);
+    mesajVer('ekip-catismalari-mesaji', 'Seçim kaydedilemedi: ' + neden(e) + ' Sürümlerin hepsi duruyor.', true);
   });
 }
 
@@ -56,7 +65,7 @@ function ciz() {
       const d = oge('button', 'kucuk', 'Bunu seç');
       d.type = 'button';
       d.setAttribute('aria-label', ad + ': ' + m + ' sürümünü seç');
-      d.addEventListener('click', () => sec(id, s.rev, li));
+      d.addEventListener('click', () => sec(id, s, li));
       satir.appendChild(d);
       ol.appendChild(satir);
     }

@@ -102,3 +102,18 @@ export function eklenecekKayit(olmayan) {
   for (const al of ['telefon', 'link']) kayit[al] = olmayan.aday[al] || '-';
   return { kayit, arama: { sektor: olmayan.arama.sektor || '', il_ilce: olmayan.arama.il_ilce || '' } };
 }
+
+// What makes the rep's choice in a conflict stick in every book, written once the others have ended (the sync's
+// sec): each computer's book takes the newer of itself and the team's document, and the version kept may be the
+// older one, which the other computer's book would then never take. So the version kept (`surum`, an entry of
+// catisma's list) is written again as of the choice, `zaman`, on its own leaf, which is the winner being the only
+// one alive; a deletion kept is a deletion of now on every leaf left (`yapraklar`, the document's leaves as
+// PouchDB's open_revs gives them, all deleted by then), so that whichever of them the database calls its winner
+// says whose lead went, and when.
+export function secimDamgalari(id, surum, yapraklar, zaman) {
+  if (!surum.silindi) return [{ ...surum.belge, _id: id, _rev: surum.rev, degisim: zaman }];
+  const silme = { _id: id, _deleted: true, cozuldu: true, temsilci: surum.temsilci, anahtar: kimliginAnahtari(id),
+    degisim: zaman };
+  return (yapraklar || []).filter((y) => y && y.ok && typeof y.ok._rev === 'string')
+    .map((y) => ({ ...silme, _rev: y.ok._rev }));
+}

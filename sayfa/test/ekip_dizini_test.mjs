@@ -4,9 +4,9 @@ import './yukle.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { anahtarBul, yeniAday } from '../betik/defter_modeli.js';
-import { defterimdeOlmayanlar, ortakBelge, silmeBelgesi } from '../betik/ekip_modeli.js';
+import { belgeCoz, catisma, defterimdeOlmayanlar, ortakBelge, silmeBelgesi } from '../betik/ekip_modeli.js';
 import {
-  ekipDizini, eklenecekKayit, isaretMetinleri, kimliginAnahtari, kimseAramadi, olmayanSayisi, olmayanlar,
+  ekipDizini, eklenecekKayit, isaretMetinleri, kimliginAnahtari, kimseAramadi, olmayanSayisi, olmayanlar, secimDamgalari,
 } from '../betik/ekip_dizini.js';
 
 const SIMDI = new Date(2026, 11, 19, 10, 30);
@@ -131,4 +131,31 @@ test('"Deftere ekle" makes a new lead of mine under the same key as the colleagu
     assert.equal(aday.not, '', ne);
     assert.deepEqual([aday.sektor, aday.il_ilce, aday.puan, aday.mail], ['kuaför', 'Kadıköy', '-', '-'], ne);
   }
+});
+
+test('the choice in a conflict is written again as of the choice: the version kept, or a deletion on every leaf', () => {
+  const evde = { ...belge('ayse', { durum: 'Müşteri', degisim: yerel(19, 9) }), _rev: '2-a' };
+  const iste = { ...belge('ayse', { ...ARANDI, degisim: yerel(19, 10) }), _rev: '2-b' };
+  const silme = { ...silmeBelgesi('ayse', evde.anahtar, yerel(19, 11)), _rev: '3-c' };
+  const surumler = catisma([{ ok: evde }, { ok: iste }, { ok: silme }]);
+  const simdi = yerel(19, 12);
+  const bul = (rev) => surumler.find((v) => v.rev === rev);
+
+  const [kalan, ...fazla] = secimDamgalari(evde._id, bul('2-a'), [], simdi);
+  assert.deepEqual(fazla, []);
+  assert.equal(kalan._rev, '2-a', 'on top of the leaf kept');
+  assert.deepEqual(belgeCoz(kalan), { ...belgeCoz(evde), degisim: simdi }, 'the version kept, of now, in the shape shared');
+  assert.equal(secimDamgalari(iste._id, bul('2-b'), [], simdi)[0].gorusmeler.length, 1);
+
+  // Once the deletion is chosen every leaf is a deletion; each gets one of now that says whose lead and which.
+  const yapraklar = [{ ok: { _id: evde._id, _rev: '3-c', _deleted: true } },
+    { ok: { _id: evde._id, _rev: '3-d', _deleted: true, cozuldu: true } }, { missing: '1-x' }];
+  const silmeler = secimDamgalari(silme._id, bul('3-c'), yapraklar, simdi);
+  assert.deepEqual(silmeler.map((d) => d._rev), ['3-c', '3-d']);
+  for (const d of silmeler) {
+    assert.deepEqual({ ...d, _rev: '' }, {
+      _id: silme._id, _rev: '', _deleted: true, cozuldu: true, temsilci: 'ayse', anahtar: evde.anahtar, degisim: simdi,
+    });
+  }
+  assert.equal(catisma(silmeler.map((ok) => ({ ok }))), null, 'nothing left to choose');
 });
