@@ -1028,8 +1028,9 @@ TEST(app_sablon, yalnizca_kacislanmis_degerleri_kullanir_ve_sayfa_sozlesmesine_u
 // the template: the business's map page, opened by the rep's click); in the
 // style sheet an import or a url() of another origin; in the script an
 // import, a fetch of anything but a path of its own, and the other ways of
-// reaching a server. Addresses that are only shown or clicked (WhatsApp's
-// page) are none of these.
+// reaching a server (an element's src set; an object's own field, as
+// PouchDB's replication names its source this.src, is none). Addresses that
+// are only shown or clicked (WhatsApp's page) are none of these.
 std::vector<std::string> yabanci_kaynaklar(const std::string& sayfa) {
   std::vector<std::string> bulunan;
   auto hepsi = [&](const std::string& metin, const std::regex& kalip, auto&& karar) {
@@ -1085,7 +1086,7 @@ std::vector<std::string> yabanci_kaynaklar(const std::string& sayfa) {
       betik,
       std::regex(
           "\\bimport\\s*[(\"'{*]|^\\s*import\\s|\\b(XMLHttpRequest|WebSocket|EventSource|Worker|SharedWorker|"
-          "importScripts|sendBeacon)\\b|\\.src\\s*=",
+          "importScripts|sendBeacon)\\b|(\\b(?!this\\.)\\w+|[)\\]])\\.src\\s*=",
           std::regex::multiline),
       [](const std::smatch&) { return false; });
   return bulunan;

@@ -8,6 +8,7 @@ import { defterCsv, defterJson, iceAktarmaRaporu } from './betik/defter_aktarim.
 import { defterDeposu } from './betik/defter_deposu.js';
 import { sonucDosyaAdi, sonucSatirlariTablosu } from './betik/sonuclar.js';
 import { bugunuYenidenCiz } from './betik/takip_gorunumu.js';
+import { ekipDurumu } from './betik/ekip_durumu.js';
 
 window.dorvek = {
   sonucCsv: function () { return csvOlustur(sonucSatirlariTablosu()); },
@@ -26,5 +27,7 @@ window.dorvek = {
     bugunuCiz: bugunuYenidenCiz,
     anahtar: anahtarBul,
     katla: katla
-  }
+  },
+  // The team's connection as the page holds it: the running sync (its documents, conflicts, writes), the rep.
+  ekip: function () { return ekipDurumu; }
 };

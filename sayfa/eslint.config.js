@@ -23,6 +23,11 @@ const IZINLER = {
   'yedek_gorunumu.js': TARAYICI,
   'defter_gorunumu.js': TARAYICI,
   'baglanti.js': TARAYICI,
+  'ekip_isaretleri.js': TARAYICI,
+  'ekip_adaylari.js': TARAYICI,
+  'ekip_catismalari.js': TARAYICI,
+  'ekip_baglanti.js': TARAYICI,
+  'ekip_gorunumu.js': TARAYICI,
   // The team's sync: the tab's own (its lock, the channel between tabs, its
   // timers, whether it is online), never the document. The team's model and
   // PouchDB's set-up know no browser.

@@ -20,6 +20,11 @@ import {
   ILK_SATIRLAR, defterSuzgecleriniKur, defteriGoster, geriAlmayiKur, ilkSatirlariGoster, isaretleriGoster, kaydedilemedi,
   listeyiGoster, satiriTazele, sayilariGoster, sonucDugmeleriniKur
 } from './defter_gorunumu.js';
+import { ekipIsaretleriniBagla } from './ekip_isaretleri.js';
+import { ekipAdaylariniKur } from './ekip_adaylari.js';
+import { ekipCatismalariniKur } from './ekip_catismalari.js';
+import { ekibiBaslat } from './ekip_baglanti.js';
+import { ekipPenceresiniKur } from './ekip_gorunumu.js';
 
 // A file up to this size is read whole, in whatever encoding it was saved
 // (Excel's); a larger one, as every large backup of the book is, is read
@@ -122,6 +127,10 @@ siralamayiKur();
 bugunuKur();
 geriAlmayiKur();
 yedekDugmeleriniKur(yedekAl);
+// Colleagues' marks, the team's leads not in my book and the conflicts follow the team's sync once it runs.
+ekipIsaretleriniBagla({ satiriTazele: satiriTazele, listeyiGoster: listeyiGoster, defteriGoster: defteriGoster });
+ekipAdaylariniKur(defteriGoster);
+ekipCatismalariniKur();
 
 bul('defter-csv').addEventListener('click', function () {
   indir(defterCsv(), defterDosyaAdi('csv'), 'text/csv;charset=utf-8');
@@ -180,3 +189,6 @@ defterDeposu.hazir = defteriAc(function () {
   hataGoster('Defter açılamadı: ' + defterHatasi(e) + ' Bu tarayıcıda aday saklanamıyor; CSV indir ile kaydedebilirsiniz.');
   defteriGoster();
 });
+// The team's book, when the rep is connected to a team; without one only the "Ekip" button shows.
+ekipPenceresiniKur();
+ekibiBaslat(defteriGoster);

@@ -26,7 +26,10 @@ export var defterDeposu = {
   db: null,
   acilisHatasi: null,
   hazir: null,               // the promise that writes wait for: the book opened and read
-  uyar: function () {}       // told what the rep must do when another tab holds or upgrades the book
+  uyar: function () {},      // told what the rep must do when another tab holds or upgrades the book
+  // Told the keys this tab wrote (null: the whole book, as after an import), once written; what came into the
+  // book from outside it (disaridanAl) is not told, so that it never goes back out as a change of the rep's.
+  yazildi: function () {}
 };
 
 // The reason a write was refused, as the rep reads it.
@@ -237,8 +240,9 @@ function bazilariniOku(anahtarlar) {
 var kanal = null;
 try { kanal = new BroadcastChannel('dorvek-defter'); } catch (e) { kanal = null; }
 
-function duyur(anahtarlar) {
+function duyur(anahtarlar, disaridan) {
   if (kanal) kanal.postMessage(anahtarlar ? { anahtarlar: anahtarlar } : { hepsi: true });
+  if (!disaridan) defterDeposu.yazildi(anahtarlar);
 }
 
 // Another tab changed the book: what it names is read again, then
@@ -432,5 +436,47 @@ export function iceAktarmayiBitir(sonuc) {
     duyur(null);
     return { eklenen: sonuc.eklenen, guncellenen: sonuc.guncellenen, atlanan: sonuc.atlanan, anahtarlar: sonuc.anahtarlar,
              gecersiz: sonuc.gecersiz };
+  });
+}
+
+// What came from outside the book, the rep's own leads as another computer of theirs left them, in one transaction.
+// `adaylar` is [key, lead as read from a file (dosyadanAday)]: a lead not in the book comes in, one whose change is
+// newer than the book's is merged as an import merges it (only the fields it carries; notes, call notes and
+// follow-ups stay; calls are a union); `silinecekler` is [key, time]: a lead whose last change is older goes. The
+// change times are the ones that came, never now. Resolves with the keys changed.
+export function disaridanAl(adaylar, silinecekler) {
+  var zaman = simdi();
+  return yazmaIslemi(function (depo, sonucuVer) {
+    var degisen = [];
+    sonucuVer(degisen);
+    adaylar.forEach(function (c) {
+      var istek = depo.get(c[0]);
+      istek.onsuccess = istekte(istek.transaction, function (o) {
+        var deger = o.target.result;
+        var k = kaydiCoz(deger);
+        if (deger !== undefined && (!k || !(c[1].degisim > k.degisim))) return;
+        var karar = birlestir(deger, c[1], zaman);
+        if (karar.islem === 'atla') return;
+        depo.put(karar.aday, c[0]);
+        degisen.push([c[0], karar.aday]);
+      });
+    });
+    silinecekler.forEach(function (c) {
+      var istek = depo.get(c[0]);
+      istek.onsuccess = istekte(istek.transaction, function (o) {
+        var k = kaydiCoz(o.target.result);
+        if (!k || !(c[1] > k.degisim)) return;
+        depo.delete(c[0]);
+        degisen.push([c[0], undefined]);
+      });
+    });
+  }).then(function (degisen) {
+    degisen.forEach(function (c) {
+      kaydiYerlestir(c[0], c[1]);
+      if (c[1] === undefined) defter.kaydedilmemis.delete(c[0]);
+    });
+    var anahtarlar = degisen.map(function (c) { return c[0]; });
+    if (anahtarlar.length) duyur(anahtarlar, true);
+    return anahtarlar;
   });
 }

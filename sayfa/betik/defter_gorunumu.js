@@ -10,6 +10,7 @@ import {
   bugunuGoster, durumHucresiniGoster, siralamayiTazele, takipDuzenleyici, takipDuzenleyicisiniGuncelle
 } from './takip_gorunumu.js';
 import { kaliciligiIste, yedegiGoster } from './yedek_gorunumu.js';
+import { ekipDefteriDegisti, ekipIsaretiniGoster, ekipSuzgeci, ekipSuzgeciniKoy } from './ekip_isaretleri.js';
 
 var SAYFA_BOYU = 50;
 export var ILK_SATIRLAR = SAYFA_BOYU;  // the newest leads drawn before the rest of the book is read
@@ -214,6 +215,7 @@ function satiriGuncelle(tr, anahtar) {
   tr.classList.toggle('kaydedilmemis', kaydedilmemis);
   tr.querySelector('.kaydedilmedi').hidden = !kaydedilmemis;
   if (kaydedilmemis) tr.querySelector('.kayit-durumu').textContent = 'Kaydedilmedi';
+  ekipIsaretiniGoster(tr, anahtar);
 }
 
 export function sayilariGoster() {
@@ -277,7 +279,7 @@ function bozuklariGoster() {
 // book stays as quick to filter as a short one.
 export function listeyiGoster() {
   var govde = bul('defter-satirlari');
-  var liste = suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi, undefined, suzgecGorusmesi);
+  var liste = ekipSuzgeci(suzulmus(suzgecMetni, suzgecDurumu, suzgecTakibi, undefined, suzgecGorusmesi));
   var parca = document.createDocumentFragment();
   var n = Math.min(liste.length, gosterilen);
   for (var i = 0; i < n; i++) {
@@ -317,6 +319,7 @@ export function defteriGoster() {
   isaretleriGoster();
   bugunuGoster();
   yedegiGoster();
+  ekipDefteriDegisti();
   aramayiHazirla();
 }
 
@@ -356,6 +359,11 @@ export function defterSuzgecleriniKur() {
   });
   bul('defter-gorusme').addEventListener('change', function () {
     suzgecGorusmesi = this.value;
+    gosterilen = SAYFA_BOYU;
+    listeyiGoster();
+  });
+  bul('defter-ekip').addEventListener('change', function () {
+    ekipSuzgeciniKoy(this.value);
     gosterilen = SAYFA_BOYU;
     listeyiGoster();
   });
@@ -420,6 +428,7 @@ export function isaretleriGoster() {
     var dugme = hucre.querySelector('button.ekle');
     durumHucresiniGoster(tr, anahtar, k);
     sonucGorusmesiniGoster(tr, anahtar, k);
+    ekipIsaretiniGoster(tr, anahtar);
     isaret.textContent = durum ? 'Defterde: ' + durum : '';
     isaret.hidden = !durum;
     dugme.hidden = !!durum;

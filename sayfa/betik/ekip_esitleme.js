@@ -361,6 +361,10 @@ export function ekipEsitlemesi(secenekler) {
       const reddedilen = new Set((durum.reddedilen || []).map((r) => r.kimlik));
       return [...belgeler.values()].filter((d) => !reddedilen.has(d._id));
     },
+    // One document of the local copy, as belgeler() has it: undefined when gone or refused.
+    belge(id) {
+      return (durum.reddedilen || []).some((r) => r.kimlik === id) ? undefined : belgeler.get(id);
+    },
     yetis,
     catismalar: () => catismalar,
     bekleyenSayisi,
