@@ -260,6 +260,9 @@ json ali_yedegi() {
 class ekip_defteri : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The second program runs in this process: it must never reach the
+    // desktop's own password store.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dorvek-test", 1);
     const auto kur = test_destek::komut_calistir({DORVEK_EKIP_KUR, couch_.adres(), EKIP, "ayse:ayse-parola"},
                                                  {{"DORVEK_COUCH_YONETICI", couch_.yonetici()}});
     ASSERT_EQ(kur.cikis, 0) << kur.hatalar;
@@ -460,6 +463,23 @@ TEST_F(ekip_defteri, alti_ve_yedi_sekmede_her_sekme_acilir_calisir_biri_esitler)
     EXPECT_EQ(js(*s, "window.__ihlaller"), json::array());
     ASSERT_TRUE(bekle([&] { return satirlar(*s).size() == 1 && satirlar(*s)[0]["durum"] == "Olumsuz"; }));
   }
+
+  // The firm changes the rep's password: every tab says the login was
+  // refused; connecting again in one of them starts the sync in all.
+  const auto kur = test_destek::komut_calistir({DORVEK_EKIP_KUR, couch_.adres(), EKIP, "ayse:yeni-parola"},
+                                               {{"DORVEK_COUCH_YONETICI", couch_.yonetici()}});
+  ASSERT_EQ(kur.cikis, 0) << kur.hatalar;
+  durum_sec(*sekmeler[3], "Kuaför Ali", "Müşteri");
+  const std::string reddedildi = "Ekip sunucusu girişi reddetti: Ekip ayarlarından yeniden bağlanın";
+  for (auto* s : sekmeler) ASSERT_TRUE(bekle([&] { return metin(*s, "ekip-durumu") == reddedildi; }));
+  baglan(*sekmeler[2], couch_.adres(), "ayse", "yeni-parola");
+  EXPECT_TRUE(metin(*sekmeler[2], "ekip-mesaji").starts_with("Bağlandı: ayse · ekip-istanbul"));
+  ASSERT_TRUE(bekle([&] { return sunucudaki_durum(ALI) == "Müşteri"; }));
+  for (auto* s : sekmeler) {
+    ASSERT_TRUE(bekle([&] { return metin(*s, "ekip-durumu").starts_with("Eşitlendi "); }))
+        << metin(*s, "ekip-durumu");
+  }
+  EXPECT_EQ(js(ilk, "navigator.locks.query().then(q => q.held.length)"), 1) << "one tab syncs";
 }
 
 }  // namespace
