@@ -23,11 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "tarayici/tarayici.hpp"
 #include "test_destek/bekle.hpp"
 #include "test_destek/chromium.hpp"
 #include "test_destek/couch_sunucusu.hpp"
 #include "test_destek/gecici_klasor.hpp"
+#include "test_destek/yerel_sunucu.hpp"
 
 namespace {
 
@@ -89,11 +91,38 @@ class program {
     }
   }
   program(const program&) = delete;
+  std::string konsol() const {
+    std::ifstream f(klasor_.yol() / "konsol.txt");
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
   program& operator=(const program&) = delete;
 
  private:
   test_destek::gecici_klasor klasor_{"dorvek_ekip_defteri_"};
   pid_t pid_ = -1;
+};
+
+// The same rep's other computer: the program's own routes, on a port of
+// their own, serving the page that ships, with their own settings folder.
+// (One program serving two browsers at once is not what these tests are
+// about: its cap on open team requests is shared by both.)
+class ikinci_program {
+ public:
+  ikinci_program() {
+    app::uygulama_ayarlari a;
+    a.sablon_klasoru = DORVEK_SABLONLAR;
+    a.port = yerel_.bagla();
+    a.programi_kapat = [] {};
+    a.ekip.klasor = ayar_.yol() / "dorvek";
+    app::rotalari_kur(sunucu_, a);
+    yerel_.baslat();
+  }
+  std::string adres() const { return yerel_.adres("/"); }
+
+ private:
+  test_destek::gecici_klasor ayar_{"dorvek_ekip_ikinci_"};
+  httplib::Server sunucu_;
+  test_destek::yerel_sunucu yerel_{sunucu_};
 };
 
 // One browser profile: a Chromium of its own.
@@ -107,7 +136,7 @@ class profil {
     }
     surucu_.durdur();
   }
-  tarayici::sayfa& sekme_ac() {
+  tarayici::sayfa& sekme_ac(const std::string& adres = ADRES) {
     sekmeler_.push_back(std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa()));
     tarayici::sayfa& s = *sekmeler_.back();
     s.komut("Page.addScriptToEvaluateOnNewDocument",
@@ -115,7 +144,7 @@ class profil {
                    "window.__ihlaller = []; document.addEventListener('securitypolicyviolation', e =>"
                    "  window.__ihlaller.push(e.effectiveDirective + ' ' + e.blockedURI))"}})
                 .dump());
-    s.git(ADRES, 30s);
+    s.git(adres, 30s);
     return s;
   }
 
@@ -175,6 +204,23 @@ json satirlar(tarayici::sayfa& s) {
             "  not: tr.querySelector('textarea').value }))");
 }
 
+// What a tab knows, for a failure's message: its book, the sync's state and
+// the revisions of its local copy.
+std::string tani(tarayici::sayfa& s) {
+  return satirlar(s).dump() + " | " + metin(s, "ekip-durumu") + " | " +
+         js(s,
+            "(async () => { const r = []; for (const { name } of await indexedDB.databases()) {"
+            "  if (!name.startsWith('_pouch_')) continue;"
+            "  const db = await new Promise(t => { const q = indexedDB.open(name); q.onsuccess = () => "
+            "t(q.result); });"
+            "  for (const ad of db.objectStoreNames) { if (ad !== 'document-store') continue;"
+            "    r.push(JSON.stringify(await new Promise(t => { const q = "
+            "db.transaction(ad).objectStore(ad).getAll();"
+            "      q.onsuccess = () => t(q.result.map(d => [d.id, d.rev, d.deleted, d.winningRev])); }))); }"
+            "  db.close(); } return r.join(' '); })()")
+             .dump();
+}
+
 // Picks a lead's status in its row, as the rep does.
 void durum_sec(tarayici::sayfa& s, const std::string& ad, const std::string& durum) {
   js(s,
@@ -214,10 +260,17 @@ json ali_yedegi() {
 class ekip_defteri : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The second program runs in this process: it must never reach the
+    // desktop's own password store.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dorvek-test", 1);
     const auto kur = test_destek::komut_calistir({DORVEK_EKIP_KUR, couch_.adres(), EKIP, "ayse:ayse-parola"},
                                                  {{"DORVEK_COUCH_YONETICI", couch_.yonetici()}});
     ASSERT_EQ(kur.cikis, 0) << kur.hatalar;
     program_ = std::make_unique<program>();
+  }
+
+  void TearDown() override {
+    if (HasFailure()) std::fprintf(stderr, "Programın konsolu:\n%s\n", program_->konsol().c_str());
   }
 
   // What the team's server holds of a document, read as its admin; null when none.
@@ -319,15 +372,48 @@ TEST_F(ekip_defteri, baglanir_defteri_paylasir_ikinci_profile_tasir_ve_kaldirili
   durum_sec(a, "Kuaför Ali", "İlgileniyor");
   ASSERT_TRUE(bekle([&] { return sunucudaki_durum(ALI) == "İlgileniyor"; }));
 
-  // The same rep's second profile: the lead comes into its book, without the note.
+  // The same rep's other computer: connected, the lead comes into its book, without the note.
+  ikinci_program ikinci;
   profil is;
-  tarayici::sayfa& b = is.sekme_ac();
+  tarayici::sayfa& b = is.sekme_ac(ikinci.adres());
+  EXPECT_TRUE(gizli(b, "ekip-durumu"));
+  baglan(b, couch_.adres(), "ayse", "ayse-parola");
+  b.tikla(b.ilkini_bul("#ekip-kapat"));
   ASSERT_TRUE(bekle([&] { return satirlar(b).size() == 1; })) << metin(b, "ekip-durumu");
   EXPECT_EQ(satirlar(b), json::parse(R"([{"ad":"Kuaför Ali","durum":"İlgileniyor","not":""}])"));
   // Its change comes back to the first, whose note stays.
   durum_sec(b, "Kuaför Ali", "Müşteri");
-  ASSERT_TRUE(bekle([&] { return satirlar(a)[0]["durum"] == "Müşteri"; })) << satirlar(a);
+  ASSERT_TRUE(bekle([&] { return satirlar(a)[0]["durum"] == "Müşteri"; })) << tani(a) << "\n" << tani(b);
   EXPECT_EQ(satirlar(a)[0]["not"], "gizli not");
+
+  // A note alone sends nothing, and what came from the team is not sent
+  // back: the next status change is the document's very next version.
+  const auto surum = [&] { return std::stoi(sunucudaki(ALI).value("_rev", "0-")); };
+  const int once = surum();
+  js(a,
+     "(() => { const t = document.querySelector('#defter-satirlari tr textarea'); t.focus(); return true; "
+     "})()");
+  a.komut("Input.insertText", json({{"text", " ve ek"}}).dump());
+  ASSERT_TRUE(bekle([&] {
+    return js(a,
+              "new Promise(t => { const r = indexedDB.open('dorvek-defter'); r.onsuccess = () => {"
+              "  const q = r.result.transaction('adaylar').objectStore('adaylar').getAll();"
+              "  q.onsuccess = () => { r.result.close(); t(q.result[0].not); }; }; })") == "gizli not ve ek";
+  }));
+  durum_sec(b, "Kuaför Ali", "Teklif verildi");
+  ASSERT_TRUE(bekle([&] { return satirlar(a)[0]["durum"] == "Teklif verildi"; }))
+      << tani(a) << "\n"
+      << tani(b) << sunucudaki(ALI);
+  EXPECT_EQ(surum(), once + 1);
+  EXPECT_EQ(satirlar(a)[0]["not"], "gizli not ve ek");
+
+  // Deleted on one, gone on the other; undone, back.
+  js(b, "window.confirm = () => true");
+  b.tikla(b.ilkini_bul("#defter-satirlari tr button.tehlike"));
+  ASSERT_TRUE(bekle([&] { return satirlar(a).empty(); })) << tani(a) << "\n" << tani(b) << sunucudaki(ALI);
+  b.tikla(b.ilkini_bul("#geri-al-dugmesi"));
+  ASSERT_TRUE(bekle([&] { return satirlar(a).size() == 1; })) << tani(a) << "\n" << tani(b);
+  EXPECT_EQ(satirlar(a)[0]["durum"], "Teklif verildi");
   EXPECT_EQ(js(a, "window.__ihlaller"), json::array());
   EXPECT_EQ(js(b, "window.__ihlaller"), json::array());
 
@@ -341,7 +427,12 @@ TEST_F(ekip_defteri, baglanir_defteri_paylasir_ikinci_profile_tasir_ve_kaldirili
   a.tikla(a.ilkini_bul("#ekip-kapat"));
   durum_sec(a, "Kuaför Ali", "Olumsuz");
   ASSERT_TRUE(bekle([&] { return satirlar(a)[0]["durum"] == "Olumsuz"; }));
-  EXPECT_EQ(sunucudaki_durum(ALI), "Müşteri");
+  // The other computer syncs on; nothing reaches this book or leaves it.
+  durum_sec(b, "Kuaför Ali", "İlgileniyor");
+  ASSERT_TRUE(bekle([&] { return sunucudaki_durum(ALI) == "İlgileniyor"; }));
+  ASSERT_TRUE(bekle([&] { return metin(b, "ekip-durumu").starts_with("Eşitlendi "); }));
+  EXPECT_EQ(satirlar(a)[0]["durum"], "Olumsuz");
+  EXPECT_EQ(js(a, "window.__ihlaller"), json::array());
 }
 
 TEST_F(ekip_defteri, alti_ve_yedi_sekmede_her_sekme_acilir_calisir_biri_esitler) {
@@ -372,6 +463,23 @@ TEST_F(ekip_defteri, alti_ve_yedi_sekmede_her_sekme_acilir_calisir_biri_esitler)
     EXPECT_EQ(js(*s, "window.__ihlaller"), json::array());
     ASSERT_TRUE(bekle([&] { return satirlar(*s).size() == 1 && satirlar(*s)[0]["durum"] == "Olumsuz"; }));
   }
+
+  // The firm changes the rep's password: every tab says the login was
+  // refused; connecting again in one of them starts the sync in all.
+  const auto kur = test_destek::komut_calistir({DORVEK_EKIP_KUR, couch_.adres(), EKIP, "ayse:yeni-parola"},
+                                               {{"DORVEK_COUCH_YONETICI", couch_.yonetici()}});
+  ASSERT_EQ(kur.cikis, 0) << kur.hatalar;
+  durum_sec(*sekmeler[3], "Kuaför Ali", "Müşteri");
+  const std::string reddedildi = "Ekip sunucusu girişi reddetti: Ekip ayarlarından yeniden bağlanın";
+  for (auto* s : sekmeler) ASSERT_TRUE(bekle([&] { return metin(*s, "ekip-durumu") == reddedildi; }));
+  baglan(*sekmeler[2], couch_.adres(), "ayse", "yeni-parola");
+  EXPECT_TRUE(metin(*sekmeler[2], "ekip-mesaji").starts_with("Bağlandı: ayse · ekip-istanbul"));
+  ASSERT_TRUE(bekle([&] { return sunucudaki_durum(ALI) == "Müşteri"; }));
+  for (auto* s : sekmeler) {
+    ASSERT_TRUE(bekle([&] { return metin(*s, "ekip-durumu").starts_with("Eşitlendi "); }))
+        << metin(*s, "ekip-durumu");
+  }
+  EXPECT_EQ(js(ilk, "navigator.locks.query().then(q => q.held.length)"), 1) << "one tab syncs";
 }
 
 }  // namespace

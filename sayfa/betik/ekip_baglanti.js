@@ -52,11 +52,13 @@ function esitlemeyiBirak() {
 }
 
 // The sync as the connection `d` (the program's word) says: stopped when not connected, started for its rep and
-// team, left running when it is the same one already.
-export async function esitlemeyiKur(d) {
+// team, left running when it is the same one already, unless `bastan` (the rep connected again: a sync that was
+// refused its login waits for exactly that).
+export async function esitlemeyiKur(d, bastan) {
   const nesil = ++kusak;
   const bagli = !!(d && d.bagli && d.kullanici && d.ekip);
-  const ayni = bagli && ekipDurumu.esitleme && ekipDurumu.temsilci === d.kullanici && ekipDurumu.ekip === d.ekip;
+  const ayni = bagli && !bastan && ekipDurumu.esitleme && ekipDurumu.temsilci === d.kullanici &&
+    ekipDurumu.ekip === d.ekip;
   if (ayni) return ekipDurumu.esitleme;
   const birakildi = esitlemeyiBirak();
   if (!bagli) {
@@ -104,10 +106,10 @@ let kanal = null;
 try { kanal = new window.BroadcastChannel('dorvek-ekip-baglantisi'); } catch (e) { kanal = null; }
 export function baglantiyiDuyur() { if (kanal) kanal.postMessage({ degisti: true }); }
 
-async function yenidenOku() {
+async function yenidenOku(bastan) {
   let d;
   try { d = await baglantiyiOku(); } catch (e) { return null; }
-  await esitlemeyiKur(d);
+  await esitlemeyiKur(d, bastan);
   return d;
 }
 
@@ -116,6 +118,6 @@ async function yenidenOku() {
 // without a team).
 export function ekibiBaslat(tazeleyen) {
   tazele = tazeleyen;
-  if (kanal) kanal.onmessage = () => { yenidenOku(); };
-  return yenidenOku();
+  if (kanal) kanal.onmessage = () => { yenidenOku(true); };
+  return yenidenOku(false);
 }

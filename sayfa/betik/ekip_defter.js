@@ -4,7 +4,7 @@
 
 import { anahtarBul, defter, simdi } from './defter_modeli.js';
 import { defterDeposu, disaridanAl } from './defter_deposu.js';
-import { defteregelecek, ekibeYazilacaklar, paylasilanDegisti } from './ekip_eslesme.js';
+import { defteregelecek, ekibeYazilacaklar, gidecekKayit, paylasilanDegisti } from './ekip_eslesme.js';
 import { ortakBelge } from './ekip_modeli.js';
 
 // The book's own key of a lead, carried beside the record handed to the sync: a lead keeps the key it was stored
@@ -47,8 +47,8 @@ export function defterBagi(esitleme, temsilci, tazele) {
     return p;
   }
 
-  // What the rep wrote, by key: each lead as the book now holds it goes out, unless nothing shared changed (a note);
-  // a key no longer in the book is the lead deleted. A key whose record cannot be read is left as the team has it.
+  // What the rep wrote, by key: each lead as the book now holds it goes out, unless nothing shared changed (a note),
+  // an undone one as a change made now; a key no longer in the book is the lead deleted. A key whose record cannot be read is left as the team has it.
   async function yazilanlariGonder(anahtarlar) {
     for (const anahtar of anahtarlar) {
       if (bitti) return;
@@ -56,9 +56,9 @@ export function defterBagi(esitleme, temsilci, tazele) {
       if (k) {
         const kayit = kayitla(anahtar, k);
         const eski = await esitleme.yerel.get(ortakBelge(kayit, temsilci, ekipAnahtari)._id).catch(() => null);
-        if (!eski || paylasilanDegisti(eski, ortakBelge(kayit, temsilci, ekipAnahtari))) await esitleme.yaz(kayit);
-      }
-      else if (!defter.bozuklar.has(anahtar)) await esitleme.sil(anahtar, simdi());
+        if (eski && !paylasilanDegisti(eski, ortakBelge(kayit, temsilci, ekipAnahtari))) continue;
+        await esitleme.yaz(gidecekKayit(eski, kayit, simdi()));
+      } else if (!defter.bozuklar.has(anahtar)) await esitleme.sil(anahtar, simdi());
     }
   }
 

@@ -14,6 +14,14 @@ export function paylasilanDegisti(eski, yeni) {
   return ortakDegisti(eski, { ...yeni, degisim: typeof eski.degisim === 'string' ? eski.degisim : '' });
 }
 
+// The book's lead `k` as it goes to the team over the document `eski` it had there: an undo puts a lead back with
+// the change time it had, older than what the team was told since, and it goes out as a change made `simdi`, or the
+// rep's other computers would keep what was undone.
+export function gidecekKayit(eski, k, simdi) {
+  if (eski && !eski._deleted && zamanSayisi(eski.degisim) > zamanSayisi(k.degisim)) return { ...k, degisim: simdi };
+  return k;
+}
+
 // The documents to write to bring the whole book in: `adaylar` is [key, lead] of the book, `varolan` a Map from id
 // to the live document of mine, `silinen` a Map from id to the deletion of mine; `anahtarli(anahtar, k)` gives what
 // ortakBelge reads the key from. A lead whose document says the same is left; one whose document, live or deleted, is

@@ -69,7 +69,7 @@ async function baglan(olay) {
     const d = await cevapOku(y);
     mesaj(cevapMetni(d), !y.ok || !d.bagli);
     if (y.ok && d.bagli) {
-      await esitlemeyiKur(d);
+      await esitlemeyiKur(d, true);
       baglantiyiDuyur();
     }
   } catch (e) {

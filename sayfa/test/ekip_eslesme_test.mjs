@@ -2,7 +2,7 @@
 import './yukle.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { defteregelecek, ekibeYazilacaklar, paylasilanDegisti } from '../betik/ekip_eslesme.js';
+import { defteregelecek, ekibeYazilacaklar, gidecekKayit, paylasilanDegisti } from '../betik/ekip_eslesme.js';
 import { anahtarBul, birlestir } from '../betik/defter_modeli.js';
 import { ortakBelge, silmeBelgesi } from '../betik/ekip_modeli.js';
 
@@ -103,4 +103,22 @@ test('a change time alone is no news to the team; any shared field, a call or a 
   }
   assert.equal(paylasilanDegisti({ ...eski, _deleted: true }, belge('ayse', {})), true, 'after a deletion');
   assert.equal(paylasilanDegisti(null, belge('ayse', {})), true, 'none yet');
+});
+
+test('an undone change goes out as one made now; any other write keeps the book\'s own time', () => {
+  const SIMDIKI = '2026-12-18T12:00:00.000Z';
+  const durumlar = [
+    ['undone: the team was told of a later change', belge('ayse', { degisim: SONRA, durum: 'Müşteri' }), SIMDIKI],
+    ['a change after the team\'s', belge('ayse', { degisim: ONCE }), SIMDI],
+    ['the same time', belge('ayse', {}), SIMDI],
+    ['nothing there yet', null, SIMDI],
+    ['deleted there (undone deletion)', { ...belge('ayse', { degisim: SONRA }), _deleted: true }, SIMDI],
+  ];
+  for (const [ne, eski, beklenen] of durumlar) {
+    const k = kayit();
+    const giden = gidecekKayit(eski, k, SIMDIKI);
+    assert.equal(giden.degisim, beklenen, ne);
+    assert.equal(giden.not, 'gizli not', ne);
+    assert.equal(k.degisim, SIMDI, 'the book\'s lead is left as it is');
+  }
 });
