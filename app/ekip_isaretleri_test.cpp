@@ -107,7 +107,7 @@ class temsilci {
  public:
   temsilci(const test_destek::couch_sunucusu& couch, const std::string& ad) : ad_(ad) {
     p_.baglan(couch.adres(), ad);
-    surucu_.baslat(test_destek::chromium_yolu());
+    test_destek::chromium_baslat(surucu_);
     sekme_ = std::make_unique<tarayici::sayfa>(surucu_.yeni_sayfa());
     ac();
   }

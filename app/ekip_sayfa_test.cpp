@@ -139,7 +139,7 @@ class program {
 // One browser profile.
 class tarayici_profili {
  public:
-  tarayici_profili() { surucu_.baslat(test_destek::chromium_yolu()); }
+  tarayici_profili() { test_destek::chromium_baslat(surucu_); }
   ~tarayici_profili() {
     if (tarayici::ic::surec_kimligi(surucu_) != -1) {
       try {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -454,8 +455,16 @@ TEST_F(scraper_tarama, arama_basarisiz_olursa_kritik_hata_ve_bos_liste) {
     std::optional<path_degiskeni> p;
     if (d.path) p.emplace(*d.path);
     arama_ciktisi s = ara("kuaför", "liste", a);
+    // A Chromium that crashes at start on a loaded machine (its crash
+    // reporter's lines in the message) is not the failure this case is
+    // about: the search is run once more, as test_destek::chromium_baslat
+    // does for the tests that drive a page.
+    if (d.durum != arama_durumu::diger && s.ayrinti.find("Tarayıcı başlatılamadı") != std::string::npos) {
+      std::cerr << d.ad << ": Chromium başlarken kapandı, arama bir kez daha: " << s.ayrinti << '\n';
+      s = ara("kuaför", "liste", a);
+    }
     EXPECT_EQ(s.kayitlar.size(), 0u);
-    ASSERT_EQ(s.satirlar.size(), d.satirlar.size() + 1);
+    ASSERT_EQ(s.satirlar.size(), d.satirlar.size() + 1) << testing::PrintToString(s.satirlar);
     EXPECT_EQ(std::vector<std::string>(s.satirlar.begin(), s.satirlar.end() - 1), d.satirlar);
     EXPECT_EQ(s.satirlar.back().rfind("KRİTİK HATA: ", 0), 0u) << s.satirlar.back();
     EXPECT_NE(s.satirlar.back().find(d.hata), std::string::npos) << s.satirlar.back();
