@@ -98,7 +98,8 @@ struct akis::ic {
   // Lets libcurl work until `yeter` holds, the transfer ends or `son` has
   // passed.
   template <typename K>
-  void calis(K yeter, std::chrono::steady_clock::time_point son = std::chrono::steady_clock::time_point::max()) {
+  void calis(K yeter,
+             std::chrono::steady_clock::time_point son = std::chrono::steady_clock::time_point::max()) {
     while (!bitti && !yeter()) {
       int calisan = 0;
       CURLMcode m = curl_multi_perform(t->coklu, &calisan);
