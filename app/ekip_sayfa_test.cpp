@@ -331,7 +331,8 @@ TEST_F(ekip_sayfa,
 
   cevrimdisi(*ev.sekme, true);
   cevrimdisi(*is.sekme, true);
-  ASSERT_TRUE(bekle([&] { return tur(*ev.sekme) == "cevrimdisi" && tur(*is.sekme) == "cevrimdisi"; }));
+  ASSERT_TRUE(bekle([&] { return tur(*ev.sekme) == "cevrimdisi" && tur(*is.sekme) == "cevrimdisi"; }))
+      << tur(*ev.sekme) << " " << tur(*is.sekme);
   json evde = aday("/maps/place/Iki", "Müşteri");
   evde["degisim"] = "2026-12-19T09:00:00.000Z";
   json iste = aday("/maps/place/Iki", "Olumsuz");

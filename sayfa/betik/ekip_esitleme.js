@@ -189,6 +189,7 @@ export function ekipEsitlemesi(secenekler) {
     zamanlayici = null;
     for (const r of [ceken, gonderen]) if (r) { r.removeAllListeners(); r.cancel(); }
     ceken = gonderen = null;
+    cekmeGuncel = gondermeGuncel = false;
   }
 
   function hataVar(e) {
@@ -246,8 +247,14 @@ export function ekipEsitlemesi(secenekler) {
     // Caught up: every local change so far went out (or was the team's already, as those pulled are).
     gonderen.on('paused', (e) => {
       if (e) { hataVar(e); return; }
+      // The record of what went out is written first; a sync stopped meanwhile (the browser offline, a retry
+      // begun) must not then call itself up to date.
       yerel.info().then((b) => gonderileniKaydet(Math.max(gonderilenSeq, b.update_seq))).catch(() => {})
-        .then(() => { gondermeGuncel = true; guncelMi(); });
+        .then(() => {
+          if (nesil !== kusak) return;
+          gondermeGuncel = true;
+          guncelMi();
+        });
     });
     // A document the team's validation refused (another rep's name, a field not shared) is not sent again
     // until it changes; the rep is told which.
