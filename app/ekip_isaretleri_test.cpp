@@ -228,16 +228,8 @@ class ekip_isaretleri : public ::testing::Test {
 
   // A document of the team's server as its admin reads it.
   static json sunucudaki(const std::string& id) {
-    httplib::Client c("127.0.0.1", couch_->port());
-    c.set_basic_auth("yonetici", "yonetici-parolasi");
-    std::string yol = "/" + EKIP + "/";
-    for (unsigned char ch : id) {
-      char b[4];
-      std::snprintf(b, sizeof b, "%%%02X", ch);
-      yol += std::isalnum(ch) ? std::string(1, static_cast<char>(ch)) : std::string(b);
-    }
-    auto y = c.Get(yol);
-    return y ? json::parse(y->body) : json();
+    const auto y = couch_->belge(EKIP, id);
+    return y.durum != 0 ? json::parse(y.govde) : json();
   }
 
   static test_destek::couch_sunucusu* couch_;

@@ -617,6 +617,26 @@ class sayfa_defter : public sayfa_arama {
     ASSERT_EQ(js("window.dorvek.defter.hazir().then(() => true)", s), true);
   }
 
+  // Writes leads 0 to `adet` - 1 straight into the book's store, in parts of
+  // 10,000, each a command that a loaded machine answers in time. `yaz` is a
+  // script that puts lead `i` into the store `d`; `t0` is 1 January 2026.
+  void adaylari_dogrudan_yaz(int adet, const std::string& yaz) {
+    constexpr int PARCA = 10000;
+    for (int bas = 0; bas < adet; bas += PARCA) {
+      ASSERT_EQ(js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
+                   "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite'),"
+                   "    d = tx.objectStore('adaylar'); const t0 = Date.parse('2026-01-01T00:00:00.000Z');"
+                   "  for (let i = " +
+                   std::to_string(bas) + "; i < " + std::to_string(std::min(adet, bas + PARCA)) +
+                   "; i++) { " + yaz +
+                   " }"
+                   "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => "
+                   "red(tx.error); }; "
+                   "})"),
+                true);
+    }
+  }
+
   // What the database holds, read past the page: [key, value] pairs.
   json kayitlar(tarayici::sayfa* s = nullptr) {
     return js(
@@ -2433,29 +2453,17 @@ TEST_F(sayfa_defter, altmis_bin_adaylik_defter_kendi_json_yedeginden_geri_yuklen
   ac();
   defter_hazir();
   constexpr int ADET = 60000;
-  // Written in parts, each a command that a loaded machine answers in time.
-  constexpr int PARCA = 10000;
-  for (int bas = 0; bas < ADET; bas += PARCA) {
-    ASSERT_EQ(
-        js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
-           "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite'),"
-           "    d = tx.objectStore('adaylar'); const t0 = Date.parse('2026-01-01T00:00:00.000Z');"
-           "  for (let i = " +
-           std::to_string(bas) + "; i < " + std::to_string(bas + PARCA) +
-           "; i++) { const z = new Date(t0 + i * 1000).toISOString();"
-           "    d.put({ sema: 3, firma_adi: 'İşletme ' + i + ' “kırtasiye”', puan: '4,5', telefon: '0532 ' +"
-           "      String(1000000 + i).slice(1), mail: '-', durum: 'Arandı', link:"
-           "      'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z', sektor: 'kırtasiye',"
-           "      il_ilce: 'Kadıköy', not: 'Not ' + i + ': geri ara; \"çarşamba\"', eklenme: z, degisim: z,"
-           "      takip_tarihi: i % 10 ? '' : '2027-01-15', takip_saati: '', takip_notu: '', takip_degisim: "
-           "'',"
-           "      takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
-           "      gorusmeler: [{ zaman: z, sonuc: 'Meşgul', not: '' }] },"
-           "      'yer:/maps/place/Isletme ' + i + '/@41,29,17z'); }"
-           "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; "
-           "})"),
-        true);
-  }
+  ASSERT_NO_FATAL_FAILURE(adaylari_dogrudan_yaz(
+      ADET,
+      "const z = new Date(t0 + i * 1000).toISOString();"
+      "d.put({ sema: 3, firma_adi: 'İşletme ' + i + ' “kırtasiye”', puan: '4,5', telefon: '0532 ' +"
+      "  String(1000000 + i).slice(1), mail: '-', durum: 'Arandı', link:"
+      "  'https://www.google.com/maps/place/Isletme+' + i + '/@41,29,17z', sektor: 'kırtasiye',"
+      "  il_ilce: 'Kadıköy', not: 'Not ' + i + ': geri ara; \"çarşamba\"', eklenme: z, degisim: z,"
+      "  takip_tarihi: i % 10 ? '' : '2027-01-15', takip_saati: '', takip_notu: '', takip_degisim: '',"
+      "  takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
+      "  gorusmeler: [{ zaman: z, sonuc: 'Meşgul', not: '' }] },"
+      "  'yer:/maps/place/Isletme ' + i + '/@41,29,17z');"));
   ac();
   defter_hazir();
   test_destek::gecici_klasor indirilenler{"dorvek_buyuk_yedek_"};
@@ -2507,27 +2515,17 @@ TEST_F(sayfa_defter, elli_bin_adaylik_defter_once_en_yenileri_sonra_hepsini_gost
   ac();
   defter_hazir();
   constexpr int ADET = 50000;
-  constexpr int PARCA = 10000;
-  for (int bas = 0; bas < ADET; bas += PARCA) {
-    ASSERT_EQ(
-        js("new Promise((tamam, red) => { const r = indexedDB.open('dorvek-defter');"
-           "  r.onsuccess = () => { const tx = r.result.transaction('adaylar', 'readwrite'),"
-           "    d = tx.objectStore('adaylar'); const t0 = Date.parse('2026-01-01T00:00:00.000Z');"
-           "  for (let i = " +
-           std::to_string(bas) + "; i < " + std::to_string(bas + PARCA) +
-           "; i++) { const z = new Date(t0 + Math.floor(i / 4) * 1000).toISOString();"
-           "    d.put({ sema: 3, firma_adi: 'İşletme ' + i, puan: '-', telefon: '0532 ' +"
-           "      String(1000000 + i).slice(1), mail: '-', durum: i % 2 ? 'Arandı' : 'Potansiyel', link:"
-           "      'https://www.google.com/maps/place/Isletme+' + i, sektor: 'kırtasiye', il_ilce: 'Kadıköy',"
-           "      not: '', eklenme: z, degisim: z, takip_tarihi: '', takip_saati: '', takip_notu: '',"
-           "      takip_degisim: '', takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
-           "      gorusmeler: [] }, 'yer:/maps/place/Isletme ' + i); }"
-           // The newest of all is a record that cannot be read: never a row.
-           "  d.put({ sema: 3, degisim: '2030-01-01T00:00:00.000Z' }, 'yer:/maps/place/Bozuk');"
-           "  tx.oncomplete = () => { r.result.close(); tamam(true); }; tx.onabort = () => red(tx.error); }; "
-           "})"),
-        true);
-  }
+  ASSERT_NO_FATAL_FAILURE(adaylari_dogrudan_yaz(
+      ADET,
+      "const z = new Date(t0 + Math.floor(i / 4) * 1000).toISOString();"
+      "d.put({ sema: 3, firma_adi: 'İşletme ' + i, puan: '-', telefon: '0532 ' +"
+      "  String(1000000 + i).slice(1), mail: '-', durum: i % 2 ? 'Arandı' : 'Potansiyel', link:"
+      "  'https://www.google.com/maps/place/Isletme+' + i, sektor: 'kırtasiye', il_ilce: 'Kadıköy',"
+      "  not: '', eklenme: z, degisim: z, takip_tarihi: '', takip_saati: '', takip_notu: '',"
+      "  takip_degisim: '', takip_eski_tarihi: '', takip_eski_saati: '', takip_sirasi: 0,"
+      "  gorusmeler: [] }, 'yer:/maps/place/Isletme ' + i);"
+      // The newest of all is a record that cannot be read: never a row.
+      "if (i === 0) d.put({ sema: 3, degisim: '2030-01-01T00:00:00.000Z' }, 'yer:/maps/place/Bozuk');"));
   // The book's rows as first drawn, taken in the same turn as they are.
   sayfa_->komut(
       "Page.addScriptToEvaluateOnNewDocument",

@@ -275,17 +275,10 @@ class ekip_defteri : public ::testing::Test {
 
   // What the team's server holds of a document, read as its admin; null when none.
   json sunucudaki(const std::string& id) {
-    httplib::Client c("127.0.0.1", couch_.port());
-    c.set_basic_auth("yonetici", "yonetici-parolasi");
-    std::string yol = "/" + EKIP + "/";
-    for (unsigned char ch : id) {
-      char b[4];
-      std::snprintf(b, sizeof b, "%%%02X", ch);
-      yol += std::isalnum(ch) ? std::string(1, static_cast<char>(ch)) : std::string(b);
-    }
-    auto y = c.Get(yol);
-    return y && y->status == 200 ? json::parse(y->body) : json();
+    const auto y = couch_.belge(EKIP, id);
+    return y.durum == 200 ? json::parse(y.govde) : json();
   }
+
   // The status the team's server holds for a lead of ayse's ("" when none).
   std::string sunucudaki_durum(const std::string& id) {
     const json b = sunucudaki(id);

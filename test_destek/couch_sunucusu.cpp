@@ -1,13 +1,16 @@
 #include "test_destek/couch_sunucusu.hpp"
 
 #include <fcntl.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -138,6 +141,21 @@ komut_sonucu komut_calistir(const std::vector<std::string>& argumanlar,
   ::waitpid(pid, &durum, 0);
   s.cikis = WIFEXITED(durum) ? WEXITSTATUS(durum) : -1;
   return s;
+}
+
+couch_sunucusu::yanit couch_sunucusu::belge(const std::string& veritabani, const std::string& id) const {
+  httplib::Client c("127.0.0.1", port_);
+  const std::size_t ayrac = yonetici_.find(':');
+  c.set_basic_auth(yonetici_.substr(0, ayrac), yonetici_.substr(ayrac + 1));
+  std::string yol = "/" + veritabani + "/";
+  for (const unsigned char ch : id) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%%%02X", ch);
+    yol += std::isalnum(ch) != 0 ? std::string(1, static_cast<char>(ch)) : std::string(b);
+  }
+  auto y = c.Get(yol);
+  if (!y) return {};
+  return {y->status, y->body};
 }
 
 }  // namespace test_destek

@@ -27,6 +27,15 @@ class couch_sunucusu {
   // Its process (Node), for a benchmark that reads what it spent.
   int pid() const { return pid_; }
 
+  // A document of `veritabani` as the admin reads it, its id (a rep's name
+  // and a lead key, slashes and all) percent-encoded whole: the status and
+  // the body as they came; status 0 when no answer came.
+  struct yanit {
+    int durum = 0;
+    std::string govde;
+  };
+  yanit belge(const std::string& veritabani, const std::string& id) const;
+
  private:
   std::string yonetici_;
   int pid_ = -1;
