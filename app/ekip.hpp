@@ -21,8 +21,13 @@ inline constexpr std::size_t GOVDE_SINIRI = std::size_t{16} * 1024 * 1024;
 
 // How many /ekip/ requests may be open at once. Each holds a server worker
 // for as long as it runs (a live _changes feed for minutes), so page views,
-// searches and the close control keep the rest.
-inline constexpr std::size_t ACIK_AKIS_SINIRI = 4;
+// searches and the close control keep the rest: of the server's 16 workers,
+// 8 serve pages, and 2 of those stay the page's. One syncing tab holds its
+// live feed and, while it catches up, as many as five short requests beside
+// it (checkpoints both ways, the database's info, _revs_diff, _bulk_docs);
+// with fewer places its replication is refused now and then, and starts
+// over two seconds later each time.
+inline constexpr std::size_t ACIK_AKIS_SINIRI = 6;
 
 // How long the team's server may stay silent within an answer: well above
 // the 10 s heartbeat of PouchDB's live feed.
