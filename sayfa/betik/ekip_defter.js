@@ -48,15 +48,17 @@ export function defterBagi(esitleme, temsilci, tazele) {
   }
 
   // What the rep wrote, by key: each lead as the book now holds it goes out, unless nothing shared changed (a note),
-  // an undone one as a change made now; a key no longer in the book is the lead deleted. A key whose record cannot be read is left as the team has it.
+  // an undone one as a change made now; a key no longer in the book is the lead deleted. A key whose record cannot
+  // be read is left as the team has it.
   async function yazilanlariGonder(anahtarlar) {
     for (const anahtar of anahtarlar) {
       if (bitti) return;
       const k = defter.adaylar.get(anahtar);
       if (k) {
         const kayit = kayitla(anahtar, k);
-        const eski = await esitleme.yerel.get(ortakBelge(kayit, temsilci, ekipAnahtari)._id).catch(() => null);
-        if (eski && !paylasilanDegisti(eski, ortakBelge(kayit, temsilci, ekipAnahtari))) continue;
+        const yeni = ortakBelge(kayit, temsilci, ekipAnahtari);
+        const eski = await esitleme.yerel.get(yeni._id).catch(() => null);
+        if (eski && !paylasilanDegisti(eski, yeni)) continue;
         await esitleme.yaz(gidecekKayit(eski, kayit, simdi()));
       } else if (!defter.bozuklar.has(anahtar)) await esitleme.sil(anahtar, simdi());
     }
